@@ -1,0 +1,263 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "Biquad.h"
+#include "KeyTuning.h"
+#include "Params.h"
+#include "Plate.h"
+#include "Tables.h"
+
+namespace ombrel
+{
+
+constexpr int kNumModes = 16;
+constexpr int kNumVoices = 128;
+constexpr int kGhostsPerKey = 6;
+constexpr int kNumGhosts = kNumVoices * kGhostsPerKey;
+constexpr int kMaxGhostsSounding = 32;
+constexpr int kChunk = 32;        // output samples per chunk
+constexpr int kFirTaps = 63;      // half-band decimator
+constexpr int kChorusSize = 8192; // chorus ring
+constexpr int kBankMax = 32;      // hammer-noise resonators per voice
+constexpr int kRelMax = 8;        // release partials per voice
+constexpr int kGlockModes = 9;    // modes 7..15
+
+// One modal resonator: complex state rotated once per internal sample.
+struct Mode
+{
+    double re = 0.0, im = 0.0;
+    double freeCos = 1.0, freeSin = 0.0; // rotation with the damper lifted
+    double dampCos = 1.0, dampSin = 0.0; // rotation with the damper fully down
+    double dispGain = 0.0;  // displacement at the hammer per unit of im, 1/(2 pi f)
+    double outIm = 0.0;     // weight in the pickup signal
+    double forceGain = 0.0; // share of the hammer impulse entering re
+    double outRe = 0.0;     // weight in the direct signal
+};
+
+// Mode indices.
+enum ModeIndex
+{
+    kTine = 0,
+    kClang = 1,
+    kBell = 2,
+    kToneBar = 3,
+    kStrike = 4,
+    kTink = 5,
+    kBellCompanion = 6,
+    kGlock0 = 7
+};
+
+using cplx = std::complex<double>;
+
+class Synth
+{
+public:
+    struct Voice
+    {
+        Mode modes[kNumModes];
+        uint32_t modeMask = 0;
+        bool active = false;
+        bool keyDown = false;
+        bool contact = false;
+        bool contactSeen = false;
+        double hammerPos = 0.0;
+        double hammerVel = 0.0;
+        double hammerK = 0.0;
+        double hammerInvMass = 0.0;
+        double hammerExponent = 2.5;
+        int32_t contactLeft = 0;
+        double velCurveS = 0.0;
+        double velScale = 0.0;
+        double velExp = 1.6;
+        double prevPickup = 1.0;
+        double pickupGain = 0.0;
+        double level = 0.0;
+        int32_t silentSamples = 0;
+        bool fading = false;
+        double symOffset = 0.0;
+        double clangLevel = 0.0;
+        double bellLevel = 0.0;
+        double strikeWeight = 0.0;
+        double damper = 0.0;
+        double gain = 1.0;
+        double gainTarget = 1.0;
+        double gainCoef = 1.0;
+        double clangExp = 3.0;
+        double bellFreq = 0.0;
+        double bellSoftFreq = 0.0;
+        double bellT60 = 1.0;
+        double bellDampT60 = 1.0;
+        double bell6Level = 0.0;
+        double bell6Exp = 1.4;
+        double glockLevel = 0.0;
+        double glockGain[kGlockModes] {};
+        double glockExp = 2.4;
+        bool glockOn = false;
+        double tinkLevel = 0.0;
+        double tinkFloor = 0.0;
+        double bellVelExp[2] {};
+        double directScale = 0.0;
+        int32_t tickHold = 0;
+        double tickLpCoef = 0.5;
+        double tickDecay = 0.999;
+        double tickExp = 3.4;
+        double tickHpCoef = 0.7;
+        cplx lines[kNumLines] {};
+        cplx lineFree[kNumLines] {};
+        cplx lineDamped[kNumLines] {};
+        int32_t lineKey = -1;
+        bool linesPending = false;
+        double strikeVel = 0.0;
+        double linesLevel = 0.0;
+        double refAmp = 1.0;
+        int32_t lineIdx[kNumLines] {};
+        int32_t lineCount = 0;
+        int32_t lineFade = 0;
+        double airBase = 0.0;
+        double airLevel = 0.0;
+        double airRef = 1.0;
+        double airCount = 0.0;
+        double airDecay = 1.0;
+        cplx airStep[3] {};
+        cplx airRot[3] {};
+        double tickLevel = 0.0;
+        double tickSmooth = 0.0;
+        double tickKeyLevel = 0.0;
+        double tickPrevX = 0.0;
+        double tickHp1 = 0.0, tickHp2 = 0.0;
+        double tickLp1 = 0.0, tickLp2 = 0.0;
+        double noiseLevel = 0.0;
+        double noiseDecay = 0.0;
+        double noiseKeyLevel = 0.0;
+        double noiseLpCoef = 0.0;
+        double noiseGain = 0.0;
+        double noiseLp1 = 0.0, noiseLp2 = 0.0;
+        double noiseEnv = 0.0;
+        double velocity = 0.0;
+        double relAmp[2] {};
+        double relStep = 0.0;
+        double relStep2 = 0.0;
+        double relHpCoef = 0.0;
+        double relHp1 = 0.0, relHp2 = 0.0;
+        double relPrevX = 0.0, relPrevHp1 = 0.0;
+        double relBq1State[2] {}, relBq2State[2] {};
+        double relBq1[5] {}, relBq2[5] {};
+        double relFreq = 0.0;
+        double relTau = 0.0;
+        double relTime = 0.0;
+        int32_t relDelay1 = 0;
+        int32_t relDelay2 = 0;
+        int32_t relSamples = 0;
+        int32_t relPartials = 0;
+        double relPartIm[kRelMax] {};
+        double relPartRe[kRelMax] {};
+        double relPartCos[kRelMax] {}, relPartSin[kRelMax] {};
+        double relPartKick[kRelMax] {};
+        int32_t bankCount = 0;
+        int32_t noiseSamples = 0;
+        double noiseHpCoef = 0.0;
+        double noisePrevX = 0.0;
+        double noiseHp = 0.0;
+        double noiseLp3 = 0.0, noiseLp4 = 0.0;
+        double thudAmp = 0.0;
+        double thudDecay = 0.0;
+        double noiseDirect = 1.0;
+        double bankA[kBankMax] {}, bankB[kBankMax] {}, bankIn[kBankMax] {};
+        double bankY1[kBankMax] {}, bankY2[kBankMax] {};
+    };
+
+    // Default glock partials for keys without their own.
+    static const double kGlockHz[kGlockModes];
+    static const double kGlockT60[kGlockModes];
+    static const double kGlockGain[kGlockModes];
+
+    // Constructed in the state for 44100 Hz; prepare() before rendering.
+    Synth();
+
+    // Derives every rate-dependent value, silences everything and applies
+    // the stored snapshot again. The only call besides construction that allocates.
+    void prepare(double sampleRate);
+
+    // Takes the block's snapshot.
+    void setParams(const Params& p);
+
+    // Writes n samples of each channel.
+    void render(float* left, float* right, int n);
+
+    // Note operations; velocity is the curved velocity 0..1.
+    void noteOn(int note, float velocity);
+    void noteOff(int note);
+    void allNotesOff();
+
+    // One key's calibration for the current model, key tuning and snapshot.
+    void calibrate(int note, Voice& v) const;
+
+    // One internal sample of hammer and modes; returns the pickup displacement.
+    double step(Voice& v, bool damperOn, double& directOut) const;
+
+    // Adds one voice for n internal samples into mixA and mixB.
+    void renderVoice(Voice& v, int n);
+
+    Params params;
+    Voice voices[kNumVoices];
+    std::vector<Voice> ghosts;
+    std::vector<Voice*> scratch;
+    int32_t calibratedVersion[kNumVoices] {};
+    int32_t tuningVersion = 0;
+    KeyTuning liveTuning[3];
+    bool pedalDown = false;
+    uint32_t rngA = 22222;
+    uint32_t rngB = 33333;
+    double rate2 = 88200.0;
+    double dt = 1.0 / 88200.0;
+    double damperCoef = 0.0;
+    double fadeCoef = 0.0;
+    double silenceThr = 0.0;
+    int32_t rampLen = 88;
+    double ampIn = 0.0;
+    double ampOut = 0.0;
+    double ampPrev = 0.0;
+    std::vector<double> cabIR;
+    std::vector<double> cabHist;
+    int32_t cabPos = 0;
+    double symSmoothed = -1e9;
+    double symTarget = 0.0;
+    double mixA[2 * kChunk] {};
+    double mixB[2 * kChunk] {};
+    double fir[kFirTaps] {};
+    double firRing[2 * kFirTaps] {};
+    int32_t firPos = 0;
+    Biquad voicingLP;
+    Biquad peak450;
+    Biquad shelf2k5;
+    Biquad lp8k5;
+    Biquad bassShelf;
+    Biquad trebleTilt;
+    Biquad chorusLP[3];
+    Biquad exciterHP[2];
+    double svfG = 0.0;
+    double svfS1 = 0.0, svfS2 = 0.0;
+    double normalGain = 0.0;
+    double overtoneGain = 0.0;
+    std::vector<float> chorusBuf;
+    int32_t chorusPos = 0;
+    double chorusPhase[2] {};
+    double tremGain[2] { 1.0, 1.0 };
+    double tremNorm = 1.0;
+    Plate plate;
+    bool plateOn = false;
+    double tremPhase = 0.0;
+};
+
+// Noise generators: 32-bit LCG; a draw is the new state as a signed 32-bit
+// integer divided by 2^31, in [-1, 1).
+inline double drawNoise(uint32_t& state) noexcept
+{
+    state = state * 1664525u + 1013904223u;
+    return static_cast<double>(static_cast<int32_t>(state)) * (1.0 / 2147483648.0);
+}
+
+} // namespace ombrel

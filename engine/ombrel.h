@@ -1,0 +1,11 @@
+#pragma once
+
+// Everything the synthesis engine offers.
+#include "Biquad.h"
+#include "KeyMath.h"
+#include "KeyTuning.h"
+#include "Params.h"
+#include "Plate.h"
+#include "Synth.h"
+#include "Tables.h"
+#include "Voicing.h"
