@@ -7,4 +7,4 @@ export CCACHE_DIR="${CCACHE_DIR:-$build/.ccache}"
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" "$@"
+cmake --build "$build" -j"${QUILLORY_JOBS:-$(nproc)}" "$@"

@@ -1,0 +1,6 @@
+#include "Tables.h"
+
+namespace ombrel
+{
+const float kCab48[kCabLength] {};
+}

@@ -1,0 +1,8 @@
+#include "KeyTuning.h"
+
+namespace ombrel
+{
+
+KeyTuning factoryKeys(int) { return {}; }
+
+} // namespace ombrel
