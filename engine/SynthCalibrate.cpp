@@ -1,0 +1,8 @@
+#include "Synth.h"
+
+namespace ombrel
+{
+
+void Synth::calibrate(int, Voice&) const {}
+
+} // namespace ombrel

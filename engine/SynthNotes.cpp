@@ -1,0 +1,10 @@
+#include "Synth.h"
+
+namespace ombrel
+{
+
+void Synth::noteOn(int, float) {}
+void Synth::noteOff(int) {}
+void Synth::allNotesOff() {}
+
+} // namespace ombrel
