@@ -254,13 +254,14 @@ TINK_LEVEL_KEYS = list(TINK_LOW) + list(range(32, 49))
 
 
 def tink_ratio_key():
-    """Tink ratio, slightly rising within each tink group."""
+    """Tink ratio, rising evenly from 20.47 to 20.53 (keys 24..28) and 18.64 to 18.65 (keys 32..39)."""
     v = {k: round(20.47 + 0.06 * (k - 24) / 4, 4) for k in TINK_LOW}
     v.update({k: round(18.64 + 0.01 * (k - 32) / 7, 4) for k in TINK_MID})
     return per_key(v)
 
 
 def tink_db_key():
+    """Tink level (dB); keys 40..48 keep a level for a tink switched on by the key tuning."""
     a = {24: -53.6, 28: -51.0, REF_KEY: ref_tink_db(), 36: -49.3, 40: -52.0, 44: -55.0, 48: -58.7}
     return per_key({k: (interp(a, k) if k in a else round(interp(a, k), 1)) for k in TINK_LEVEL_KEYS})
 
