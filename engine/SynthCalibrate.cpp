@@ -308,9 +308,12 @@ void Synth::calibrate(int n, Voice& v) const
 
     // Reference strike at a curved velocity of 0.5: scale the hammer velocity
     // until the pickup-weighted tine and tone bar reach refAmp when the hammer leaves.
-    v.velScale = v.refAmp / tine.dispGain;
+    // A tine tuned above the mode limit takes no hammer: no scale to find, and
+    // dividing by its zero displacement gain would fill the voice with infinities.
+    v.velScale = tine.dispGain > 0.0 ? v.refAmp / tine.dispGain : 0.0;
+    v.hammerK = 0.0;
     const double halfVelocity = v.velCurveS > 0.0 ? std::exp(-0.5 * v.velCurveS) : std::exp2(-v.velExp);
-    for (int pass = 0; pass < 8; ++pass)
+    for (int pass = 0; pass < 8 && v.velScale > 0.0; ++pass)
     {
         const double dRef = (contactTime / std::numbers::pi) * v.velScale * halfVelocity;
         v.hammerK = V.hammerMass * std::pow(std::numbers::pi / contactTime, 2.0)
