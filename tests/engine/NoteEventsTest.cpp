@@ -134,6 +134,15 @@ TEST(NoteOn, BellRetuningFollowsTheSoftStrikeWeight)
     Synth::Voice& v = synth->voices[note];
     EXPECT_NEAR(modeHz(v.modes[kBell], synth->rate2), v.bellFreq, 1e-6);
 
+    // A soft strike sounds at the soft frequency with half as much decay time again.
+    v.bellSoftFreq = 1.5 * v.bellFreq;
+    synth->noteOn(note, 0.05f); // soft weight 1
+    const Mode& bell = v.modes[kBell];
+    EXPECT_NEAR(modeHz(bell, synth->rate2), v.bellSoftFreq, 1e-6);
+    EXPECT_NEAR(std::hypot(bell.freeCos, bell.freeSin), std::exp(-6.91 * synth->dt / (1.5 * v.bellT60)), 1e-12);
+    EXPECT_EQ(bell.outIm, 0.0);
+    EXPECT_EQ(bell.forceGain, 0.0);
+
     // Put the soft frequency far above the limit.
     v.bellSoftFreq = 30000.0;
     synth->noteOn(note, 0.05f); // soft weight 1: 30 kHz, switched off
