@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DenormalGuard.h"
 #include "FilterDesign.h"
 #include "Synth.h"
 
@@ -147,6 +148,7 @@ void Synth::applyGhostCap()
 
 void Synth::render(float* left, float* right, int n)
 {
+    const DenormalGuard noDenormals;
     applyGhostCap();
     while (n > 0)
     {

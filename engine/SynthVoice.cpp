@@ -44,31 +44,38 @@ double Synth::step(Voice& v, bool damperOn, double& directOut) const
     double pickup = 0.0;
     double direct = 0.0;
     const double damper = v.damper;
-    for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
-    {
-        Mode& m = v.modes[__builtin_ctz(bits)];
-        double c, s;
-        if (damper == 0.0)
-        {
-            c = m.freeCos;
-            s = m.freeSin;
-        }
-        else if (damper == 1.0)
-        {
-            c = m.dampCos;
-            s = m.dampSin;
-        }
-        else
-        {
-            c = m.freeCos + (m.dampCos - m.freeCos) * damper;
-            s = m.freeSin + (m.dampSin - m.freeSin) * damper;
-        }
+    const auto rotate = [&](Mode& m, double c, double s) {
         const double re = m.re * c - m.im * s;
         const double im = m.re * s + m.im * c;
         m.re = re;
         m.im = im;
         pickup += m.outIm * im;
         direct += m.outRe * re;
+    };
+    // The damper is usually fully lifted or fully down: skip the cross-fade then.
+    if (damper == 0.0)
+    {
+        for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+        {
+            Mode& m = v.modes[__builtin_ctz(bits)];
+            rotate(m, m.freeCos, m.freeSin);
+        }
+    }
+    else if (damper == 1.0)
+    {
+        for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+        {
+            Mode& m = v.modes[__builtin_ctz(bits)];
+            rotate(m, m.dampCos, m.dampSin);
+        }
+    }
+    else
+    {
+        for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+        {
+            Mode& m = v.modes[__builtin_ctz(bits)];
+            rotate(m, m.freeCos + (m.dampCos - m.freeCos) * damper, m.freeSin + (m.dampSin - m.freeSin) * damper);
+        }
     }
     directOut = direct;
     return pickup;

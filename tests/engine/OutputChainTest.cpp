@@ -139,6 +139,25 @@ TEST_F(OutputChain, OnlyCalibrationInputsRaiseTheTuningVersion)
     EXPECT_EQ(synth->tuningVersion, before);
 }
 
+TEST_F(OutputChain, SwitchingThePlateOnStartsFromSilence)
+{
+    apply([](Params& p) { p.reverb = 0.5f; });
+    EXPECT_TRUE(synth->plateOn);
+    synth->plate.bandState = 0.25;
+    synth->plate.delL1.buf[3] = 1.0f;
+
+    // Staying on keeps the tail.
+    apply([](Params& p) { p.reverb = 0.6f; });
+    EXPECT_EQ(synth->plate.bandState, 0.25);
+
+    apply([](Params& p) { p.reverb = 0.0f; });
+    EXPECT_FALSE(synth->plateOn);
+    apply([](Params& p) { p.reverb = 0.1f; });
+    EXPECT_TRUE(synth->plateOn);
+    EXPECT_EQ(synth->plate.bandState, 0.0);
+    EXPECT_EQ(synth->plate.delL1.buf[3], 0.0f);
+}
+
 TEST_F(OutputChain, GhostCapFadesOnlyTheQuietestBeyondThirtyTwo)
 {
     for (int i = 0; i < 33; ++i)
@@ -239,4 +258,22 @@ TEST_F(OutputChain, EveryEffectOnStaysFiniteAndStereo)
         difference += std::abs(double(l[i]) - r[i]);
     }
     EXPECT_GT(difference, 1.0) << "chorus, tremolo and plate make the channels differ";
+}
+
+TEST_F(OutputChain, DenormalStatesAreFlushedWhileRendering)
+{
+    Synth::Voice& v = synth->voices[60];
+    v.active = true;
+    v.keyDown = true;
+    v.modeMask = 1u << kBell;
+    v.modes[kBell].outRe = 1.0;
+    v.modes[kBell].re = 1e-310; // denormal: read as zero while rendering
+    float l[1], r[1];
+    synth->render(l, r, 1);
+    EXPECT_EQ(synth->mixB[0], 0.0);
+    EXPECT_EQ(synth->mixB[1], 0.0);
+
+    // Outside rendering the caller's floating-point mode is untouched.
+    volatile double tiny = 1e-310;
+    EXPECT_NE(tiny * 0.5, 0.0);
 }
