@@ -20,6 +20,22 @@ void dropUnreadableValues(juce::XmlElement& root)
             child->removeAttribute("value");
 }
 
+// The framework resets a parameter that no child names to its default when
+// the state is replaced; such a parameter keeps its current value instead,
+// written into a PARAM element of its own.
+void keepUnnamedParameters(juce::XmlElement& root, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr || root.getChildByAttribute("id", ranged->getParameterID()) != nullptr)
+            continue;
+        auto* element = root.createNewChildElement("PARAM");
+        element->setAttribute("id", ranged->getParameterID());
+        element->setAttribute("value", apvts.getRawParameterValue(ranged->getParameterID())->load());
+    }
+}
+
 } // namespace
 
 void MarloAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
@@ -61,6 +77,7 @@ void MarloAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
         xml->removeAttribute(kProgramAttribute);
 
     dropUnreadableValues(*xml);
+    keepUnnamedParameters(*xml, apvts);
     apvts.replaceState(juce::ValueTree::fromXml(*xml));
 
     setKeyTuning(keyTuningFromValueTree(keyTuningTree));

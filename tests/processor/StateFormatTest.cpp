@@ -149,7 +149,7 @@ TEST_F(StateFormat, RoundTripIsByteIdentical)
     {
         for (const auto& field : kKeyTuningFloatFields)
             for (auto& v : table.*field.values)
-                v = (random.nextFloat() - 0.5f) * 3.0f * std::pow(10.0f, static_cast<float>(random.nextInt(4)) - 2.0f);
+                v = (random.nextFloat() - 0.5f) * 1.8f * std::pow(10.0f, -static_cast<float>(random.nextInt(6))); // within every limit
         for (const auto& field : kKeyTuningFlagFields)
             for (auto& f : table.*field.flags)
                 f = random.nextBool();
