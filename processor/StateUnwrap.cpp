@@ -2,23 +2,192 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
 
 constexpr juce::uint32 kXmlMagic = 0x21324356;
 
-// The parser recurses once per nesting level and expands entities that a
-// document type declaration defines; neither has a place in a state.
-bool safeToParse(const std::string& text)
+// A strict, iterative check that the text is one well-formed element tree no
+// deeper than kMaxStateDepth. The framework's parser recurses once per level,
+// accepts malformed text in ways that are hard to bound, and expands entities
+// defined in a document type declaration; text that passes this check parses
+// there to the same tree without any of that.
+class XmlShapeCheck
 {
-    int openings = 0;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '<' && (i + 1 >= text.size() || text[i + 1] != '/'))
-            if (++openings > kMaxStateElements)
+public:
+    explicit XmlShapeCheck(const std::string& text) : p(text.c_str()) {}
+
+    bool wellFormed()
+    {
+        skipMisc();
+        if (!startsWith("<") || !element())
+            return false;
+        return true; // whatever follows the root is never parsed
+    }
+
+private:
+    const char* p;
+
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static bool isNameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; }
+    static bool isNameChar(unsigned char c) { return isNameStart(c) || std::isdigit(c) || c == '-' || c == '.'; }
+
+    bool startsWith(const char* s) const { return std::strncmp(p, s, std::strlen(s)) == 0; }
+
+    void skipSpace()
+    {
+        while (isSpace(*p))
+            ++p;
+    }
+
+    // Skips past `end`; false when it never comes.
+    bool skipPast(const char* end)
+    {
+        const char* found = std::strstr(p, end);
+        if (found == nullptr)
+            return false;
+        p = found + std::strlen(end);
+        return true;
+    }
+
+    // White space, comments and processing instructions, as found before the root.
+    bool skipMisc()
+    {
+        for (;;)
+        {
+            skipSpace();
+            if (startsWith("<!--"))
+            {
+                if (!skipPast("-->"))
+                    return false;
+            }
+            else if (startsWith("<?"))
+            {
+                if (!skipPast("?>"))
+                    return false;
+            }
+            else
+                return true;
+        }
+    }
+
+    bool name(std::string* out)
+    {
+        const char* start = p;
+        if (!isNameStart(static_cast<unsigned char>(*p)))
+            return false;
+        while (isNameChar(static_cast<unsigned char>(*p)))
+            ++p;
+        if (out != nullptr)
+            out->assign(start, p);
+        return true;
+    }
+
+    // Character data up to `stop`: no '<', and '&' only as a reference.
+    bool characters(char stop)
+    {
+        for (; *p != 0 && *p != stop; ++p)
+        {
+            if (*p == '<' && stop != '<')
                 return false;
-    return !juce::String(text.data()).containsIgnoreCase("<!DOCTYPE");
-}
+            if (*p == '&' && !(std::isalpha(static_cast<unsigned char>(p[1])) || p[1] == '#'))
+                return false;
+        }
+        return true;
+    }
+
+    // An open tag after its '<': name and attributes; sets selfClosing.
+    bool openTag(std::string& tag, bool& selfClosing)
+    {
+        if (!name(&tag))
+            return false;
+        for (;;)
+        {
+            const bool spaced = isSpace(*p);
+            skipSpace();
+            if (startsWith("/>"))
+            {
+                p += 2;
+                selfClosing = true;
+                return true;
+            }
+            if (*p == '>')
+            {
+                ++p;
+                selfClosing = false;
+                return true;
+            }
+            if (!spaced || !name(nullptr))
+                return false;
+            skipSpace();
+            if (*p++ != '=')
+                return false;
+            skipSpace();
+            const char quote = *p++;
+            if ((quote != '"' && quote != '\'') || !characters(quote) || *p++ != quote)
+                return false;
+        }
+    }
+
+    // The root element and everything inside it, without recursion.
+    bool element()
+    {
+        std::vector<std::string> open;
+        for (;;)
+        {
+            // At a '<' that starts an element.
+            ++p;
+            std::string tag;
+            bool selfClosing = false;
+            if (!openTag(tag, selfClosing))
+                return false;
+            if (!selfClosing)
+            {
+                if (static_cast<int>(open.size()) >= kMaxStateDepth)
+                    return false;
+                open.push_back(std::move(tag));
+            }
+            // Content until the next child element or the end of the root.
+            for (;;)
+            {
+                if (open.empty())
+                    return true;
+                if (!characters('<') || *p == 0)
+                    return false;
+                if (startsWith("</"))
+                {
+                    p += 2;
+                    std::string closing;
+                    if (!name(&closing) || closing != open.back())
+                        return false;
+                    skipSpace();
+                    if (*p++ != '>')
+                        return false;
+                    open.pop_back();
+                }
+                else if (startsWith("<!--"))
+                {
+                    if (!skipPast("-->"))
+                        return false;
+                }
+                else if (startsWith("<![CDATA["))
+                {
+                    if (!skipPast("]]>"))
+                        return false;
+                }
+                else if (startsWith("<?"))
+                {
+                    if (!skipPast("?>"))
+                        return false;
+                }
+                else
+                    break; // a child element
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -40,7 +209,7 @@ std::unique_ptr<juce::XmlElement> unwrapStateXml(const void* data, int sizeInByt
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, available));
     const std::string copy(text, zero != nullptr ? static_cast<size_t>(zero - text) : available);
 
-    if (copy.empty() || !safeToParse(copy))
+    if (!XmlShapeCheck(copy).wellFormed())
         return {};
     return juce::parseXML(juce::String::fromUTF8(copy.c_str()));
 }
