@@ -96,7 +96,7 @@ void MarloAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     int done = 0;
     for (const auto event : midi)
     {
-        const int q = std::clamp(event.samplePosition, done, std::max(done, n));
+        const int q = std::clamp(event.samplePosition, done, n); // done <= n throughout
         synth.render(left + done, right + done, q - done);
         done = q;
 

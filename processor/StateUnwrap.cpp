@@ -1,5 +1,6 @@
 #include "processor/StateUnwrap.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -189,6 +190,49 @@ private:
     }
 };
 
+// Well-formed UTF-8 only (no overlong forms, surrogates or code points above
+// U+10FFFF): the framework sizes its strings by decoding and copies them
+// byte by byte, so any other byte sequence can overrun its buffer.
+bool isStrictUtf8(const std::string& text)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    for (size_t i = 0; i < size;)
+    {
+        const unsigned char c = s[i];
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xBF; // range of the first continuation byte
+        if (c < 0x80)
+            extra = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            extra = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+        {
+            extra = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;
+            high = c == 0xED ? 0x9F : 0xBF;
+        }
+        else if (c >= 0xF0 && c <= 0xF4)
+        {
+            extra = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        }
+        else
+            return false;
+        if (i + static_cast<size_t>(extra) >= size)
+            return false;
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned char next = s[i + static_cast<size_t>(k)];
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return false;
+        }
+        i += 1 + static_cast<size_t>(extra);
+    }
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<juce::XmlElement> unwrapStateXml(const void* data, int sizeInBytes)
@@ -209,7 +253,7 @@ std::unique_ptr<juce::XmlElement> unwrapStateXml(const void* data, int sizeInByt
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, available));
     const std::string copy(text, zero != nullptr ? static_cast<size_t>(zero - text) : available);
 
-    if (!XmlShapeCheck(copy).wellFormed())
+    if (!isStrictUtf8(copy) || !XmlShapeCheck(copy).wellFormed())
         return {};
     return juce::parseXML(juce::String::fromUTF8(copy.c_str()));
 }

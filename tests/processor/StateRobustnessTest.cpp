@@ -93,6 +93,10 @@ TEST_F(StateRobustness, RefusedInputsChangeNothing)
           } },
         { "broken UTF-8 in a tag", [] { return rawBlock("<params \xF0\x9F"); } },
         { "broken UTF-8 at the end", [] { return rawBlock("<params>\xE2"); } },
+        { "overlong UTF-8 in a value", [] { return rawBlock("<params program=\"\xC0\x80\"/>"); } },
+        { "UTF-8 surrogate", [] { return rawBlock("<params program=\"\xED\xA0\x80\"/>"); } },
+        { "lone continuation byte", [] { return rawBlock("<params program=\"1\x80\"/>"); } },
+        { "invalid sequence in a value", [] { return rawBlock("<params program=\"0\xE0\xCF\xDF\xCF\"/>"); } },
         { "wrong root", [&] { return rawBlock(kHeader + std::string("<preset program=\"1\"/>")); } },
         { "root in another element", [&] { return rawBlock("<wrap>" + body + "</wrap>"); } },
         { "deep nesting", [] { return rawBlock("<params>" + repeat("<a>", 200000) + repeat("</a>", 200000) + "</params>"); } },
@@ -179,13 +183,22 @@ TEST_F(StateRobustness, HostileButReadableInputsAreReadWhole)
     EXPECT_EQ(bellDb[3], 0.0f);
     EXPECT_EQ(bellDb[4], 60.0f);
 
+    // Well-formed UTF-8 is read.
+    setState(*processor, rawBlock("<params program=\"1\"><Extra name=\"Caf\xC3\xA9 \xF0\x9F\x8E\xB9\"/></params>"));
+    EXPECT_EQ(processor->getCurrentProgram(), 1);
+    const auto written = stateOf(*processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(written.getData(), static_cast<int>(written.getSize()));
+    ASSERT_NE(xml, nullptr);
+    ASSERT_NE(xml->getChildByName("Extra"), nullptr);
+    EXPECT_EQ(xml->getChildByName("Extra")->getStringAttribute("name"), juce::String::fromUTF8("Caf\xC3\xA9 \xF0\x9F\x8E\xB9"));
+
     // Nesting at the depth limit: read, kept and written back.
     const std::string nested = repeat("<n>", 127) + repeat("</n>", 127);
     setState(*processor, rawBlock("<params>" + nested + "</params>"));
-    const auto written = stateOf(*processor);
+    const auto deep = stateOf(*processor);
     auto copy = std::make_unique<MarloAudioProcessor>();
-    setState(*copy, written);
-    EXPECT_EQ(stateOf(*copy), written);
+    setState(*copy, deep);
+    EXPECT_EQ(stateOf(*copy), deep);
 }
 
 } // namespace
