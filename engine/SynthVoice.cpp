@@ -227,6 +227,23 @@ void Synth::renderVoice(Voice& v, int n)
     endIfSilent(v, n, peak);
 }
 
+// One sample of the hammer-noise resonators driven by e; returns their sum.
+// The resonators are independent, so the loop runs several at once.
+__attribute__((target_clones("avx2", "default"))) double Synth::resonateBank(Voice& v, double e) noexcept
+{
+    double sum = 0.0;
+    const int count = v.bankCount;
+#pragma omp simd reduction(+ : sum)
+    for (int r = 0; r < count; ++r)
+    {
+        const double y = v.bankA[r] * v.bankY1[r] - v.bankB[r] * v.bankY2[r] + v.bankIn[r] * e;
+        v.bankY2[r] = v.bankY1[r];
+        v.bankY1[r] = y;
+        sum += y;
+    }
+    return sum;
+}
+
 void Synth::renderNoise(Voice& v, int n)
 {
     const bool bank = v.bankCount > 0;
@@ -254,14 +271,7 @@ void Synth::renderNoise(Voice& v, int n)
         double o = v.noiseDirect * e;
         if (bank)
         {
-            for (int r = 0; r < v.bankCount; ++r)
-            {
-                const double y = v.bankA[r] * v.bankY1[r] - v.bankB[r] * v.bankY2[r] + v.bankIn[r] * e;
-                v.bankY2[r] = v.bankY1[r];
-                v.bankY1[r] = y;
-                o += y;
-            }
-            mixB[i] += o;
+            mixB[i] += o + resonateBank(v, e);
         }
         else
         {
