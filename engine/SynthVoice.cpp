@@ -7,7 +7,9 @@
 namespace ombrel
 {
 
-double Synth::step(Voice& v, bool damperOn, double& directOut) const
+// The body of step(), inlined into the per-sample voice loop.
+[[gnu::always_inline]] static inline double stepVoice(Synth::Voice& v, bool damperOn, double& directOut, double dt,
+                                                double damperCoef)
 {
     if (v.contact)
     {
@@ -79,6 +81,11 @@ double Synth::step(Voice& v, bool damperOn, double& directOut) const
     }
     directOut = direct;
     return pickup;
+}
+
+double Synth::step(Voice& v, bool damperOn, double& directOut) const
+{
+    return stepVoice(v, damperOn, directOut, dt, damperCoef);
 }
 
 namespace
@@ -162,7 +169,7 @@ void Synth::renderVoice(Voice& v, int n)
     for (int i = 0; i < n; ++i)
     {
         double direct;
-        const double p = step(v, damperOn, direct);
+        const double p = stepVoice(v, damperOn, direct, dt, damperCoef);
         const double c = p + sym;
         v.gain += (v.gainTarget - v.gain) * v.gainCoef;
 
