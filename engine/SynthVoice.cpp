@@ -168,8 +168,8 @@ void Synth::renderVoice(Voice& v, int n)
 
     for (int i = 0; i < n; ++i)
     {
-        double direct;
-        const double p = stepVoice(v, damperOn, direct, dt, damperCoef);
+        double modal;
+        const double p = stepVoice(v, damperOn, modal, dt, damperCoef);
         const double c = p + sym;
         v.gain += (v.gainTarget - v.gain) * v.gainCoef;
 
@@ -185,8 +185,8 @@ void Synth::renderVoice(Voice& v, int n)
         const double r6 = v.modes[kBellCompanion].re;
         const double u = p * v.directScale;
         const double xB =
-            ((1.0 + 2.9 * u + u * u) * r6 + glock + (1.0 + 1.6 * u + u * u) * (direct - glock - r6)) * v.gain;
-        mixB[i] += xB;
+            ((1.0 + 2.9 * u + u * u) * r6 + glock + (1.0 + 1.6 * u + u * u) * (modal - glock - r6)) * v.gain;
+        double direct = xB; // this sample's whole direct-mix output, added once below
         peak = std::max({ peak, std::abs(xA), std::abs(xB) });
 
         if (v.lineCount > 0)
@@ -203,7 +203,7 @@ void Synth::renderVoice(Voice& v, int n)
                 ++v.lineFade;
                 sum *= 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
             }
-            mixB[i] += sum;
+            direct += sum;
             peak = std::max(peak, std::abs(sum));
         }
 
@@ -214,9 +214,10 @@ void Synth::renderVoice(Voice& v, int n)
             const double s = 2.0 * v.airRot[2].imag();
             const double comb = std::abs(s) > 1e-4 ? (v.airRot[0].imag() - v.airRot[1].imag()) / s : v.airCount;
             const double xC = v.gain * air * comb;
-            mixB[i] += xC;
+            direct += xC;
             peak = std::max(peak, std::abs(xC));
         }
+        mixB[i] += direct;
     }
 
     if (air > 0.0)
