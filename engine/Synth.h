@@ -20,7 +20,7 @@ constexpr int kNumGhosts = kNumVoices * kGhostsPerKey;
 constexpr int kMaxGhostsSounding = 32;
 constexpr int kChunk = 32;        // output samples per chunk
 constexpr int kFirTaps = 63;      // half-band decimator
-constexpr int kChorusSize = 8192; // chorus ring
+constexpr int kChorusSize = 8192; // chorus ring (a power of two: indices wrap with a mask)
 constexpr int kBankMax = 32;      // hammer-noise resonators per voice
 constexpr int kRelMax = 8;        // release partials per voice
 constexpr int kGlockModes = 9;    // modes 7..15
@@ -256,6 +256,7 @@ private:
     void applyGhostCap();
     void startLines(Voice& v);
     void renderNoise(Voice& v, int n);
+    static double resonateBank(Voice& v, double e) noexcept;
     void renderRelease(Voice& v, int n);
     void renderTick(Voice& v, int n);
     void endIfSilent(Voice& v, int n, double peak);

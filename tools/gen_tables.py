@@ -215,6 +215,11 @@ def trim_clang_p():
     return per_key({k: round(interp(a, k), 2) for k in range(0, 57)})
 
 
+# The reference key (note 60) carries a share of 0.2: with it the reference
+# strike settles the hammer velocity scale at 3251.63.
+REFERENCE_KEY_SHARE = 0.2
+
+
 def trim_share():
     """Tone-bar share offsets on scattered keys 0..60: about a third of them, 0.05..0.4."""
     rng = Rng("trimShare")
@@ -223,6 +228,7 @@ def trim_share():
         pick, amount = rng.unit(), rng.unit()
         if pick < -1.0 / 3.0:
             v[k] = round(0.225 + 0.175 * amount, 2)
+    v[REF_KEY] = REFERENCE_KEY_SHARE
     return per_key(v)
 
 
