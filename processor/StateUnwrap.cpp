@@ -178,11 +178,8 @@ private:
                     if (!skipPast("]]>"))
                         return false;
                 }
-                else if (startsWith("<?"))
-                {
-                    if (!skipPast("?>"))
-                        return false;
-                }
+                else if (startsWith("<?") || startsWith("<!"))
+                    return false; // the framework's parser can loop forever on text after a processing instruction
                 else
                     break; // a child element
             }

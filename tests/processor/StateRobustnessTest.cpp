@@ -105,6 +105,7 @@ TEST_F(StateRobustness, RefusedInputsChangeNothing)
         { "mismatched close tag", [] { return rawBlock("<params program=\"3\"><a></b></params>"); } },
         { "unquoted attribute", [] { return rawBlock("<params program=3/>"); } },
         { "entity that starts markup", [] { return rawBlock("<params>&<a><a><a>;</params>"); } },
+        { "processing instruction inside the root", [] { return rawBlock("<params program=\"3\">a <?x?> b</params>"); } },
         { "raw '<' in a value", [] { return rawBlock("<params program=\"<3\"/>"); } },
         { "entity expansion", [] {
               return rawBlock("<?xml version=\"1.0\"?><!DOCTYPE params [<!ENTITY a \"&b;&b;\"><!ENTITY b \"&a;&a;\">]>"
