@@ -13,10 +13,13 @@
 namespace
 {
 
+// Never destroyed: the framework's own shutdown must not run from the exit
+// handlers after its static data is gone.
 MarloAudioProcessor& processor()
 {
-    static const juce::ScopedJuceInitialiser_GUI juce;
-    static const auto instance = std::make_unique<MarloAudioProcessor>();
+    static const auto* const juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto* const instance = new MarloAudioProcessor();
+    juce::ignoreUnused(juce);
     return *instance;
 }
 
