@@ -11,7 +11,7 @@ namespace
 class XmlShapeCheck
 {
 public:
-    XmlShapeCheck(const std::string& text, int maxDepth) : p(text.c_str()), maxDepth(maxDepth) {}
+    XmlShapeCheck(const std::string& text, int depthLimit) : p(text.c_str()), maxDepth(depthLimit) {}
 
     bool wellFormed()
     {

@@ -159,7 +159,7 @@ int main(int argc, char** argv)
         const bool loud = buffer.getMagnitude(0, n) >= kSilence || buffer.getMagnitude(1, n) >= kSilence;
         if (loud || next < events.getNumEvents())
             silentSince = position;
-        else if (position - silentSince >= silentStretch && position >= endOfEvents * options.rate)
+        else if (position - silentSince >= silentStretch && static_cast<double>(position) >= endOfEvents * options.rate)
             break;
     }
     writer.reset();
