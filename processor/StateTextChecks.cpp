@@ -1,5 +1,6 @@
 #include "processor/StateTextChecks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,7 @@ public:
 private:
     const char* p;
     const int maxDepth;
+    std::vector<std::string> attributeNames; // of the tag being read
 
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     static bool isNameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; }
@@ -97,6 +99,7 @@ private:
     {
         if (!name(&tag))
             return false;
+        attributeNames.clear();
         for (;;)
         {
             const bool spaced = isSpace(*p);
@@ -113,8 +116,13 @@ private:
                 selfClosing = false;
                 return true;
             }
-            if (!spaced || !name(nullptr))
+            std::string attribute;
+            if (!spaced || !name(&attribute))
                 return false;
+            // The framework keeps both of two equal names in one place and one in another.
+            if (std::find(attributeNames.begin(), attributeNames.end(), attribute) != attributeNames.end())
+                return false;
+            attributeNames.push_back(std::move(attribute));
             skipSpace();
             if (*p++ != '=')
                 return false;

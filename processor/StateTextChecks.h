@@ -10,10 +10,10 @@
 bool isStrictUtf8(const std::string& text);
 
 // One well-formed element tree (after an optional XML declaration, comments
-// and processing instructions): names, quoted attributes without '<',
-// references only as '&' + letter or '#', matching close tags, no document
-// type declaration, no processing instruction inside the root, and nesting no
-// deeper than maxDepth. Checked without recursion. The framework's parser
+// and processing instructions): names, quoted attributes without '<' and with
+// names unique per element, references only as '&' + letter or '#', matching
+// close tags, no document type declaration, no processing instruction inside
+// the root, and nesting no deeper than maxDepth. Checked without recursion. The framework's parser
 // recurses once per level, expands entities a document type declaration
 // defines, accepts malformed text in ways that are hard to bound, and loops
 // forever on text after a processing instruction inside an element; text that

@@ -103,6 +103,7 @@ TEST_F(StateRobustness, RefusedInputsChangeNothing)
         { "nesting just over the limit", [] { return rawBlock("<params>" + repeat("<a>", 128) + repeat("</a>", 128) + "</params>"); } },
         { "unclosed nesting", [] { return rawBlock("<params>" + repeat("<a x='1'>", 100000)); } },
         { "mismatched close tag", [] { return rawBlock("<params program=\"3\"><a></b></params>"); } },
+        { "attribute given twice", [] { return rawBlock("<params program=\"3\"><PARAM id=\"volume\" value=\"x\" value=\"0.5\"/></params>"); } },
         { "unquoted attribute", [] { return rawBlock("<params program=3/>"); } },
         { "entity that starts markup", [] { return rawBlock("<params>&<a><a><a>;</params>"); } },
         { "processing instruction inside the root", [] { return rawBlock("<params program=\"3\">a <?x?> b</params>"); } },
