@@ -73,8 +73,8 @@ bool readMidi(const juce::File& file, juce::MidiMessageSequence& events)
 {
     juce::FileInputStream in(file);
     juce::MidiFile midi;
-    if (!in.openedOk() || !midi.readFrom(in) || midi.getTimeFormat() <= 0)
-        return false; // SMPTE time codes are not supported
+    if (!in.openedOk() || !midi.readFrom(in) || midi.getTimeFormat() == 0)
+        return false;
     midi.convertTimestampTicksToSeconds();
     for (int t = 0; t < midi.getNumTracks(); ++t)
         events.addSequence(*midi.getTrack(t), 0.0);
