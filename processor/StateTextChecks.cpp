@@ -81,15 +81,52 @@ private:
         return true;
     }
 
-    // Character data up to `stop`: no '<', and '&' only as a reference.
+    // A character reference "&#digits;" or "&#xhex;" naming a Unicode scalar
+    // value other than 0, or an entity reference "&name;". The framework
+    // skips ahead to the next ';' anywhere in the text after any other '&'.
+    bool reference()
+    {
+        ++p; // the '&'
+        if (*p != '#')
+        {
+            if (!std::isalpha(static_cast<unsigned char>(*p)))
+                return false;
+            while (std::isalnum(static_cast<unsigned char>(*p)))
+                ++p;
+            return *p++ == ';';
+        }
+        ++p;
+        const bool hex = *p == 'x' || *p == 'X';
+        if (hex)
+            ++p;
+        long code = 0;
+        int digits = 0;
+        for (; hex ? std::isxdigit(static_cast<unsigned char>(*p)) : std::isdigit(static_cast<unsigned char>(*p)); ++p)
+        {
+            if (++digits > 7)
+                return false;
+            const int digit = std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (std::tolower(*p) - 'a' + 10);
+            code = code * (hex ? 16 : 10) + digit;
+        }
+        if (digits == 0 || *p++ != ';')
+            return false;
+        return code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    }
+
+    // Character data up to `stop`: no '<', and '&' only in a reference.
     bool characters(char stop)
     {
-        for (; *p != 0 && *p != stop; ++p)
+        while (*p != 0 && *p != stop)
         {
             if (*p == '<' && stop != '<')
                 return false;
-            if (*p == '&' && !(std::isalpha(static_cast<unsigned char>(p[1])) || p[1] == '#'))
-                return false;
+            if (*p == '&')
+            {
+                if (!reference())
+                    return false;
+            }
+            else
+                ++p;
         }
         return true;
     }

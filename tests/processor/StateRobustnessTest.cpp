@@ -103,6 +103,10 @@ TEST_F(StateRobustness, RefusedInputsChangeNothing)
         { "nesting just over the limit", [] { return rawBlock("<params>" + repeat("<a>", 128) + repeat("</a>", 128) + "</params>"); } },
         { "unclosed nesting", [] { return rawBlock("<params>" + repeat("<a x='1'>", 100000)); } },
         { "mismatched close tag", [] { return rawBlock("<params program=\"3\"><a></b></params>"); } },
+        { "reference without its ';'", [] { return rawBlock("<params program=\"&amp+\"><a b=\"x;\"/></params>"); } },
+        { "reference to no character", [] { return rawBlock("<params program=\"&#xD800;\"/>"); } },
+        { "reference beyond Unicode", [] { return rawBlock("<params program=\"&#1114112;\"/>"); } },
+        { "reference to U+0000", [] { return rawBlock("<params program=\"&#0;\"/>"); } },
         { "attribute given twice", [] { return rawBlock("<params program=\"3\"><PARAM id=\"volume\" value=\"x\" value=\"0.5\"/></params>"); } },
         { "unquoted attribute", [] { return rawBlock("<params program=3/>"); } },
         { "entity that starts markup", [] { return rawBlock("<params>&<a><a><a>;</params>"); } },
@@ -184,6 +188,10 @@ TEST_F(StateRobustness, HostileButReadableInputsAreReadWhole)
     EXPECT_EQ(bellDb[2], 60.0f);
     EXPECT_EQ(bellDb[3], 0.0f);
     EXPECT_EQ(bellDb[4], 60.0f);
+
+    // References are read.
+    setState(*processor, rawBlock("<params program=\"&#50;\"><Extra a=\"&lt;&amp;&#x1F3B9;&unknown;\"/></params>"));
+    EXPECT_EQ(processor->getCurrentProgram(), 2);
 
     // Well-formed UTF-8 is read.
     setState(*processor, rawBlock("<params program=\"1\"><Extra name=\"Caf\xC3\xA9 \xF0\x9F\x8E\xB9\"/></params>"));
