@@ -38,9 +38,12 @@ private:
             ++p;
     }
 
-    // Skips past `end`; false when it never comes.
-    bool skipPast(const char* end)
+    // Skips a section from its opening text (at p) past its closing text,
+    // which is looked for only after the opening, as the framework does
+    // ("<!-->" opens a comment, it does not close one); false when it never comes.
+    bool skipSection(const char* opening, const char* end)
     {
+        p += std::strlen(opening);
         const char* found = std::strstr(p, end);
         if (found == nullptr)
             return false;
@@ -56,12 +59,12 @@ private:
             skipSpace();
             if (startsWith("<!--"))
             {
-                if (!skipPast("-->"))
+                if (!skipSection("<!--", "-->"))
                     return false;
             }
             else if (startsWith("<?"))
             {
-                if (!skipPast("?>"))
+                if (!skipSection("<?", "?>"))
                     return false;
             }
             else
@@ -208,12 +211,12 @@ private:
                 }
                 else if (startsWith("<!--"))
                 {
-                    if (!skipPast("-->"))
+                    if (!skipSection("<!--", "-->"))
                         return false;
                 }
                 else if (startsWith("<![CDATA["))
                 {
-                    if (!skipPast("]]>"))
+                    if (!skipSection("<![CDATA[", "]]>"))
                         return false;
                 }
                 else if (startsWith("<?") || startsWith("<!"))

@@ -189,6 +189,11 @@ TEST_F(StateRobustness, HostileButReadableInputsAreReadWhole)
     EXPECT_EQ(bellDb[3], 0.0f);
     EXPECT_EQ(bellDb[4], 60.0f);
 
+    // "<!-->" opens a comment; what looks like markup up to its "-->" is comment text.
+    setState(*processor, rawBlock("<params program=\"3\"><!--><a>text <?x?> more</a> --></params>"));
+    EXPECT_EQ(processor->getCurrentProgram(), 3);
+    EXPECT_EQ(std::string(static_cast<const char*>(stateOf(*processor).getData()) + 8).find("<a"), std::string::npos);
+
     // References are read.
     setState(*processor, rawBlock("<params program=\"&#50;\"><Extra a=\"&lt;&amp;&#x1F3B9;&unknown;\"/></params>"));
     EXPECT_EQ(processor->getCurrentProgram(), 2);
