@@ -27,8 +27,10 @@ private:
     std::vector<std::string> attributeNames; // of the tag being read
 
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-    static bool isNameStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == ':' || c >= 0x80; }
-    static bool isNameChar(unsigned char c) { return isNameStart(c) || std::isdigit(c) || c == '-' || c == '.'; }
+    // ASCII names only: the framework ends a name at a non-ASCII character
+    // that is not a letter or digit, where a looser rule would read on.
+    static bool isNameStart(unsigned char c) { return c < 0x80 && (std::isalpha(c) || c == '_' || c == ':'); }
+    static bool isNameChar(unsigned char c) { return isNameStart(c) || (c < 0x80 && (std::isdigit(c) || c == '-' || c == '.')); }
 
     bool startsWith(const char* s) const { return std::strncmp(p, s, std::strlen(s)) == 0; }
 

@@ -107,6 +107,7 @@ TEST_F(StateRobustness, RefusedInputsChangeNothing)
         { "reference to no character", [] { return rawBlock("<params program=\"&#xD800;\"/>"); } },
         { "reference beyond Unicode", [] { return rawBlock("<params program=\"&#1114112;\"/>"); } },
         { "reference to U+0000", [] { return rawBlock("<params program=\"&#0;\"/>"); } },
+        { "non-ASCII tag name", [] { return rawBlock("<params program=\"3\"><a\xC2\xA0><!-- <?x?> --></a\xC2\xA0></params>"); } },
         { "attribute given twice", [] { return rawBlock("<params program=\"3\"><PARAM id=\"volume\" value=\"x\" value=\"0.5\"/></params>"); } },
         { "unquoted attribute", [] { return rawBlock("<params program=3/>"); } },
         { "entity that starts markup", [] { return rawBlock("<params>&<a><a><a>;</params>"); } },
