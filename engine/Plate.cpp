@@ -1,11 +1,216 @@
 #include "Plate.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace ombrel
 {
+namespace
+{
 
-void Plate::prepare(double sampleRate) { fs = sampleRate; }
-void Plate::clear() noexcept {}
-void Plate::process(double, double, double& left, double& right) noexcept { left = right = 0.0; }
-int32_t Plate::scaled(int32_t base) const noexcept { return base; }
+constexpr double kReferenceRate = 29761.0; // rate of the published delay lengths
+constexpr double kTwoPi = 6.283185307179586;
+
+// Base lengths of the lines; the modulated all-passes are 40 longer than
+// their read centre so the swing stays inside the ring.
+constexpr int32_t kIn1 = 142, kIn2 = 107, kIn3 = 379, kIn4 = 277;
+constexpr int32_t kModLSize = 712, kModLRead = 672, kDelL1 = 4453, kApL = 1800, kDelL2 = 3720;
+constexpr int32_t kModRSize = 948, kModRRead = 908, kDelR1 = 4217, kApR = 2656, kDelR2 = 3163;
+
+constexpr double kInGain12 = 0.75, kInGain34 = 0.625;
+constexpr double kModGain = 0.7;
+constexpr double kTankApGain = 0.5;
+constexpr double kDamping = 0.55;
+constexpr double kModDepth = 12.0; // at the reference rate
+constexpr double kLfoHzL = 0.8, kLfoHzR = 1.1;
+
+std::array<DelayLine*, 13> allLines(Plate& p) noexcept
+{
+    return { &p.in1, &p.in2, &p.in3, &p.in4, &p.modL, &p.delL1, &p.apL, &p.delL2,
+             &p.modR, &p.delR1, &p.apR, &p.delR2, &p.predelay };
+}
+
+void sizeLine(DelayLine& line, int32_t entries)
+{
+    line.buf.assign(static_cast<size_t>(entries), 0.0f);
+    line.pos = 0;
+}
+
+// Input all-pass: the delayed signal passes with the feedforward gain.
+inline double diffuse(DelayLine& line, int32_t delay, double gain, double input) noexcept
+{
+    const double d = line.read(delay);
+    const double v = input - gain * d;
+    line.write(static_cast<float>(v));
+    return d + gain * v;
+}
+
+// Tank all-pass with a fractional, modulated delay around its centre.
+inline double modulatedAllPass(DelayLine& line, int32_t centre, double depth, double phase, double input) noexcept
+{
+    const double delay = depth * std::sin(kTwoPi * phase) + centre;
+    const auto whole = static_cast<int32_t>(delay);
+    const double frac = delay - whole;
+    const double a = line.read(whole);
+    const double b = line.read(whole + 1);
+    const double d = a + (b - a) * frac;
+    const double v = input + kModGain * d;
+    line.write(static_cast<float>(v));
+    return d - kModGain * v;
+}
+
+} // namespace
+
+int32_t Plate::scaled(int32_t base) const noexcept
+{
+    const double length = scale * base;
+    // lround gives less than 2 exactly when the length is below 1.5; the
+    // negated test also sends a NaN to 1.
+    if (!(length >= 1.5))
+        return 1;
+    return static_cast<int32_t>(std::lround(length));
+}
+
+void Plate::prepare(double sampleRate)
+{
+    // A rate that is not a positive number would give nonsense lengths and
+    // modulation; the plate then stays unsized and silent.
+    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
+    {
+        for (DelayLine* line : allLines(*this))
+        {
+            line->buf.clear();
+            line->pos = 0;
+        }
+        fs = 0.0;
+        scale = 0.0;
+        lowCutCoef = 0.0;
+        bandCoef = 0.0;
+        lengths = Lengths {};
+        clear();
+        return;
+    }
+
+    fs = sampleRate;
+    scale = fs / kReferenceRate;
+    lowCutCoef = 1.0 - std::exp(-kTwoPi * 150.0 / fs);
+    bandCoef = 1.0 - std::exp(-kTwoPi * 12000.0 / fs);
+
+    lengths.in1 = scaled(kIn1);
+    lengths.in2 = scaled(kIn2);
+    lengths.in3 = scaled(kIn3);
+    lengths.in4 = scaled(kIn4);
+    lengths.modL = scaled(kModLRead);
+    lengths.delL1 = scaled(kDelL1);
+    lengths.apL = scaled(kApL);
+    lengths.delL2 = scaled(kDelL2);
+    lengths.modR = scaled(kModRRead);
+    lengths.delR1 = scaled(kDelR1);
+    lengths.apR = scaled(kApR);
+    lengths.delR2 = scaled(kDelR2);
+    lengths.modDepth = kModDepth * scale;
+
+    // Dattorro's published output taps, in the order the sums use them.
+    const int32_t tapL[7] { 266, 2974, 1913, 1996, 1990, 187, 1066 };
+    const int32_t tapR[7] { 353, 3627, 1228, 2673, 2111, 335, 121 };
+    for (int t = 0; t < 7; ++t)
+    {
+        lengths.tapL[t] = scaled(tapL[t]);
+        lengths.tapR[t] = scaled(tapR[t]);
+    }
+
+    sizeLine(in1, scaled(kIn1) + 4);
+    sizeLine(in2, scaled(kIn2) + 4);
+    sizeLine(in3, scaled(kIn3) + 4);
+    sizeLine(in4, scaled(kIn4) + 4);
+    sizeLine(modL, scaled(kModLSize) + 4);
+    sizeLine(delL1, scaled(kDelL1) + 4);
+    sizeLine(apL, scaled(kApL) + 4);
+    sizeLine(delL2, scaled(kDelL2) + 4);
+    sizeLine(modR, scaled(kModRSize) + 4);
+    sizeLine(delR1, scaled(kDelR1) + 4);
+    sizeLine(apR, scaled(kApR) + 4);
+    sizeLine(delR2, scaled(kDelR2) + 4);
+
+    sizeLine(predelay, static_cast<int32_t>(0.015 * fs) + 4);
+
+    clear();
+}
+
+void Plate::clear() noexcept
+{
+    for (DelayLine* line : allLines(*this))
+        std::fill(line->buf.begin(), line->buf.end(), 0.0f);
+    bandState = 0.0;
+    lowCutState = 0.0;
+    dampL = 0.0;
+    dampR = 0.0;
+    lfoPhase[0] = 0.0;
+    lfoPhase[1] = 0.0;
+}
+
+void Plate::process(double m, double reverbDecay, double& left, double& right) noexcept
+{
+    if (predelay.buf.empty())
+    {
+        left = right = 0.0;
+        return;
+    }
+
+    const Lengths& len = lengths;
+    const double feedback = 0.7 * reverbDecay + 0.15;
+
+    // One-pole high-pass at 150 Hz: the residue of the low-pass.
+    lowCutState += (m - lowCutState) * lowCutCoef;
+    const double x = m - lowCutState;
+
+    // Predelay: read two entries ahead of the advanced write position.
+    predelay.write(static_cast<float>(x));
+    int32_t predelayRead = predelay.pos + 2;
+    const auto predelaySize = static_cast<int32_t>(predelay.buf.size());
+    if (predelayRead >= predelaySize)
+        predelayRead -= predelaySize;
+    const double r = predelay.buf[static_cast<size_t>(predelayRead)];
+
+    bandState += (r - bandState) * bandCoef;
+
+    double e = diffuse(in1, len.in1, kInGain12, bandState);
+    e = diffuse(in2, len.in2, kInGain12, e);
+    e = diffuse(in3, len.in3, kInGain34, e);
+    e = diffuse(in4, len.in4, kInGain34, e);
+
+    lfoPhase[0] += kLfoHzL / fs;
+    if (lfoPhase[0] >= 1.0)
+        lfoPhase[0] -= 1.0;
+    lfoPhase[1] += kLfoHzR / fs;
+    if (lfoPhase[1] >= 1.0)
+        lfoPhase[1] -= 1.0;
+
+    // Left half, fed by the right half's output of the previous sample.
+    const double fromRight = delR2.read(len.delR2);
+    double y = modulatedAllPass(modL, len.modL, len.modDepth, lfoPhase[0], e + feedback * fromRight);
+    const double delayedL = delL1.read(len.delL1);
+    delL1.write(static_cast<float>(y));
+    dampL += (delayedL - dampL) * kDamping;
+    double y2 = diffuse(apL, len.apL, kTankApGain, dampL * feedback);
+    const double outL = delL2.read(len.delL2);
+    delL2.write(static_cast<float>(y2));
+
+    // Right half, fed by this sample's left output.
+    y = modulatedAllPass(modR, len.modR, len.modDepth, lfoPhase[1], e + feedback * outL);
+    const double delayedR = delR1.read(len.delR1);
+    delR1.write(static_cast<float>(y));
+    dampR += (delayedR - dampR) * kDamping;
+    y2 = diffuse(apR, len.apR, kTankApGain, dampR * feedback);
+    delR2.write(static_cast<float>(y2));
+
+    const int32_t* tl = len.tapL;
+    left = static_cast<double>(delR1.read(tl[0])) + delR1.read(tl[1]) - apR.read(tl[2]) + delR2.read(tl[3])
+        - delL1.read(tl[4]) - apL.read(tl[5]) - delL2.read(tl[6]);
+    const int32_t* tr = len.tapR;
+    right = static_cast<double>(delL1.read(tr[0])) + delL1.read(tr[1]) - apL.read(tr[2]) + delL2.read(tr[3])
+        - delR1.read(tr[4]) - apR.read(tr[5]) - delR2.read(tr[6]);
+}
 
 } // namespace ombrel

@@ -8,22 +8,26 @@ namespace ombrel
 {
 
 // A ring of floats with its write position. Reading at delay D takes the
-// entry D samples behind the write position.
+// entry D samples behind the write position (0 <= D <= size).
 struct DelayLine
 {
     std::vector<float> buf;
     int32_t pos = 0;
 
+    // Same as (pos + size - delay) % size for 0 <= delay <= size, without a division.
     float read(int32_t delay) const noexcept
     {
-        const auto size = static_cast<int32_t>(buf.size());
-        return buf[static_cast<size_t>((pos + size - delay) % size)];
+        int32_t index = pos - delay;
+        if (index < 0)
+            index += static_cast<int32_t>(buf.size());
+        return buf[static_cast<size_t>(index)];
     }
 
     void write(float x) noexcept
     {
         buf[static_cast<size_t>(pos)] = x;
-        pos = (pos + 1) % static_cast<int32_t>(buf.size());
+        if (++pos == static_cast<int32_t>(buf.size()))
+            pos = 0;
     }
 };
 
@@ -44,6 +48,19 @@ struct Plate
     double dampL = 0.0, dampR = 0.0;
     double lfoPhase[2] {};
 
+    // Scaled delays and output taps, worked out once at preparation so that
+    // processing does no rounding.
+    struct Lengths
+    {
+        int32_t in1 = 1, in2 = 1, in3 = 1, in4 = 1;
+        int32_t modL = 1, delL1 = 1, apL = 1, delL2 = 1; // modL: centre of the modulated read
+        int32_t modR = 1, delR1 = 1, apR = 1, delR2 = 1; // modR: likewise
+        double modDepth = 0.0;                           // swing of the modulated reads in samples
+        int32_t tapL[7] {};                              // delays of the left output taps
+        int32_t tapR[7] {};                              // delays of the right output taps
+    };
+    Lengths lengths;
+
     // Sizes every line for the rate (allocates), then clears.
     void prepare(double sampleRate);
 
@@ -51,6 +68,7 @@ struct Plate
     void clear() noexcept;
 
     // One sample: mono input m, decay control 0..1, stereo output.
+    // Does nothing but output silence before the first prepare().
     void process(double m, double reverbDecay, double& left, double& right) noexcept;
 
     // Scaled length of a base delay: lround(scale * base), 1 when below 2.

@@ -1,26 +1,117 @@
 #include "Synth.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "FilterDesign.h"
+
 namespace ombrel
 {
-
-Synth::Synth() : ghosts(kNumGhosts), scratch(kNumGhosts) {}
-
-void Synth::prepare(double) {}
-void Synth::setParams(const Params& p) { params = p; }
-void Synth::render(float* left, float* right, int n)
+namespace
 {
-    for (int i = 0; i < n; ++i)
-        left[i] = right[i] = 0.0f;
-}
-void Synth::noteOn(int, float) {}
-void Synth::noteOff(int) {}
-void Synth::allNotesOff() {}
-void Synth::calibrate(int, Voice&) const {}
-double Synth::step(Voice&, bool, double& directOut) const
+
+constexpr double kPi = design::kPi;
+
+// Ideal half-band low-pass under a Blackman window, normalised to unity gain at 0 Hz.
+void designDecimator(double (&fir)[kFirTaps])
 {
-    directOut = 0.0;
-    return 0.0;
+    constexpr int centre = kFirTaps / 2;
+    double sum = 0.0;
+    for (int i = 0; i < kFirTaps; ++i)
+    {
+        const int t = i - centre;
+        const double h = t == 0 ? 0.5 : std::sin(kPi * t / 2.0) / (kPi * t);
+        const double w = 0.42 - 0.5 * std::cos(2.0 * kPi * i / (kFirTaps - 1))
+                         + 0.08 * std::cos(4.0 * kPi * i / (kFirTaps - 1));
+        fir[i] = h * w;
+        sum += fir[i];
+    }
+    for (double& tap : fir)
+        tap /= sum;
 }
-void Synth::renderVoice(Voice&, int) {}
+
+// Windowed-sinc resampling of the 48 kHz cabinet response to the device rate.
+void resampleCabinet(double fs, std::vector<double>& ir)
+{
+    const double m = 48000.0 / fs;
+    const int length = static_cast<int>(std::ceil(kCabLength / m));
+    const double cutoff = std::min(fs / 48000.0, 1.0);
+    const int halfWidth = static_cast<int>(std::ceil(16.0 / cutoff));
+    ir.assign(static_cast<size_t>(length), 0.0);
+    for (int j = 0; j < length; ++j)
+    {
+        const double s = j * m;
+        const int centre = static_cast<int>(s);
+        double sum = 0.0;
+        for (int k = std::max(centre - halfWidth, 0); k <= std::min(centre + halfWidth, kCabLength - 1); ++k)
+        {
+            const double a = s - k;
+            const double window = 0.5 + 0.5 * std::cos(kPi * a / (halfWidth + 1));
+            const double x = kPi * cutoff * a;
+            const double sinc = a * cutoff == 0.0 ? 1.0 : std::sin(x) / x;
+            sum += window * cutoff * sinc * kCab48[k];
+        }
+        ir[static_cast<size_t>(j)] = m * sum;
+    }
+}
+
+} // namespace
+
+Synth::Synth() : ghosts(kNumGhosts), scratch(kNumGhosts), chorusBuf(kChorusSize, 0.0f)
+{
+    setRates(44100.0);
+    rampLen = std::max(1, static_cast<int32_t>(0.001 * rate2));
+    designDecimator(fir);
+}
+
+void Synth::setRates(double fs)
+{
+    rate2 = 2.0 * fs;
+    dt = 0.5 / fs;
+    damperCoef = 1.0 - std::exp(-(1000.0 / 6.0) * dt);
+    fadeCoef = 1.0 - std::exp(-(1000.0 / 15.0) * dt);
+}
+
+void Synth::prepare(double sampleRate)
+{
+    setRates(sampleRate);
+
+    for (auto& v : voices)
+        v = Voice {};
+    for (auto& g : ghosts)
+        g = Voice {};
+
+    std::fill(std::begin(calibratedVersion), std::end(calibratedVersion), -1);
+    ++tuningVersion;
+
+    designDecimator(fir);
+    std::fill(std::begin(firRing), std::end(firRing), 0.0);
+    firPos = 0;
+
+    for (Biquad* f : { &voicingLP, &peak450, &shelf2k5, &lp8k5, &bassShelf, &trebleTilt, &chorusLP[0], &chorusLP[1],
+                       &chorusLP[2], &exciterHP[0], &exciterHP[1] })
+        f->reset();
+    svfS1 = svfS2 = 0.0;
+
+    chorusBuf.assign(kChorusSize, 0.0f);
+    chorusPos = 0;
+    chorusPhase[0] = chorusPhase[1] = 0.0;
+    tremGain[0] = tremGain[1] = 1.0;
+    tremPhase = 0.0;
+
+    plate.prepare(sampleRate);
+    plateOn = false;
+
+    rampLen = std::max(1, static_cast<int32_t>(0.001 * rate2));
+
+    resampleCabinet(sampleRate, cabIR);
+    cabHist.assign(2 * cabIR.size(), 0.0);
+    cabPos = 0;
+
+    ampPrev = 0.0;
+    symSmoothed = -1e9;
+
+    setParams(params);
+}
 
 } // namespace ombrel

@@ -250,6 +250,16 @@ public:
     Plate plate;
     bool plateOn = false;
     double tremPhase = 0.0;
+
+private:
+    void setRates(double fs);
+    void applyGhostCap();
+    void startLines(Voice& v);
+    void renderNoise(Voice& v, int n);
+    void renderRelease(Voice& v, int n);
+    void renderTick(Voice& v, int n);
+    void endIfSilent(Voice& v, int n, double peak);
+    void renderChain(float* left, float* right, int count);
 };
 
 // Noise generators: 32-bit LCG; a draw is the new state as a signed 32-bit

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the benchmark of the engine.
+# Installs what is missing, builds, renders a demonstration through the
+# engine into build/quillory-demo.wav and prints the engine benchmark.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLORY_BUILD_DIR:-$root/build}"
 bash "$root/tools/deps.sh"
 bash "$root/tools/build.sh"
+"$build/tools/quillory-demo" "$build/quillory-demo.wav"
 "$build/bench/quillory-bench"
