@@ -7,14 +7,6 @@ namespace
 
 using PresetFileNameTest = PresetManagerTest;
 
-juce::String repeated(const juce::String& text, int times)
-{
-    juce::String result;
-    for (int i = 0; i < times; ++i)
-        result << text;
-    return result;
-}
-
 TEST_F(PresetFileNameTest, NamesMapToLegalFileNames)
 {
     struct Case

@@ -77,6 +77,10 @@ TEST_F(PresetListTest, ReadingAcceptsMoreThanIsWritten)
     writeBytes(presetFolder.getChildFile("b.qlpreset"), "\xEF\xBB\xBF<QLPRESET\n\tname = \"Spread\"\n>\n\n  <params\n/>\n</QLPRESET>");
     // Hidden files are listed as well.
     writeText(presetFolder.getChildFile(".c.qlpreset"), presetText("name=\"Hidden\""));
+    writeText(presetFolder.getChildFile("e.qlpreset"),
+              "<!-- before --><?xml-stylesheet href='x'?>\r\n<QLPreset name=\"Commented &#233; &AMP; &unknown;\">"
+              "<!-- first --><params a='&lt;&#x3C;'><![CDATA[<not markup>]]>text</params></QLPreset>"
+              "trailing text the parser never reads <");
     // UTF-16 with a byte-order mark.
     std::string wide = "\xFF\xFE";
     for (const char c : std::string("<QLPreset name=\"Wide\"><params/></QLPreset>"))
@@ -88,7 +92,7 @@ TEST_F(PresetListTest, ReadingAcceptsMoreThanIsWritten)
         names.add(entry.name);
 
     names.sort(false);
-    EXPECT_EQ(names.joinIntoString("|"), "Hidden|Loose|Spread|Wide");
+    EXPECT_EQ(names.joinIntoString("|"), juce::String::fromUTF8("Commented \xC3\xA9 & unknown|Hidden|Loose|Spread|Wide"));
 }
 
 TEST_F(PresetListTest, FilesThatAreNoPresetsAreSkippedAndIgnoredByLoad)
@@ -144,18 +148,8 @@ TEST_F(PresetListTest, FilesThatAreNoPresetsAreSkippedAndIgnoredByLoad)
 TEST_F(PresetListTest, HugeDeepAndSpecialFilesDoNotBreakTheListing)
 {
     // Nesting far beyond what a recursive parser survives.
-    juce::String deep;
-    {
-        juce::MemoryOutputStream out;
-        out << "<QLPreset name=\"Deep\">";
-        for (int i = 0; i < 200000; ++i)
-            out << "<a>";
-        for (int i = 0; i < 200000; ++i)
-            out << "</a>";
-        out << "</QLPreset>";
-        deep = out.toString();
-    }
-    writeText(presetFolder.getChildFile("deep.qlpreset"), deep);
+    writeText(presetFolder.getChildFile("deep.qlpreset"),
+              "<QLPreset name=\"Deep\">" + repeated("<a>", 200000) + repeated("</a>", 200000) + "</QLPreset>");
 
     // A well-formed preset padded beyond any sensible size.
     {
@@ -167,6 +161,15 @@ TEST_F(PresetListTest, HugeDeepAndSpecialFilesDoNotBreakTheListing)
             out.write(padding.data(), padding.size());
         out << "--></QLPreset>";
     }
+
+    // Malformed markup on which the framework's parser recurses although
+    // the nesting hides behind a stray quote or inside an unknown entity.
+    const juce::String levels = repeated("<b>", 200000);
+    writeText(presetFolder.getChildFile("quote.qlpreset"), "<QLPreset name=\"Quote\"><params x\"y>" + levels);
+    writeText(presetFolder.getChildFile("entity.qlpreset"), "<QLPreset name=\"Entity\"><params/>&" + levels + ";</QLPreset>");
+
+    // A processing instruction followed by text sends the parser into an endless loop.
+    writeText(presetFolder.getChildFile("loop.qlpreset"), "<QLPreset name=\"Loop\"><params/><?pi?>text</QLPreset>");
 
     // A pipe would block a reader that waits for its writer.
     ASSERT_EQ(mkfifo(presetFolder.getChildFile("pipe.qlpreset").getFullPathName().toRawUTF8(), 0600), 0);

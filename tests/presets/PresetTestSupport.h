@@ -41,6 +41,14 @@ inline juce::String presetText(const juce::String& nameAttribute, const juce::St
     return "<?xml version=\"1.0\"?>\n<QLPreset " + nameAttribute + ">" + state + "</QLPreset>\n";
 }
 
+inline juce::String repeated(const juce::String& text, int times)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < times; ++i)
+        out << text;
+    return out.toString();
+}
+
 inline void setPlainValue(MarloAudioProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.apvts.getParameter(id);
