@@ -320,7 +320,10 @@ void Synth::calibrate(int n, Voice& v) const
                     * std::pow(dRef, 1.0 - v.hammerExponent);
         for (Mode& m : v.modes)
             m.re = m.im = 0.0;
-        v.modeMask = 0xffff;
+        // Only the tine (which the hammer presses against) and the tone bar
+        // (which the measurement reads) need rotating; every other mode is
+        // cleared afterwards, so leaving them still changes nothing.
+        v.modeMask = (1u << kTine) | (1u << kToneBar);
         v.hammerPos = 0.0;
         v.hammerVel = v.velScale;
         v.contact = true;
@@ -338,6 +341,8 @@ void Synth::calibrate(int n, Voice& v) const
         v.velScale *= v.refAmp / amplitude;
     }
 
+    if (v.velScale > 0.0)
+        v.modeMask = 0xffff;
     v.contact = false;
     for (Mode& m : v.modes)
         m.re = m.im = 0.0;

@@ -7,7 +7,9 @@
 namespace ombrel
 {
 
-double Synth::step(Voice& v, bool damperOn, double& directOut) const
+// The body of step(), inlined into the per-sample voice loop.
+[[gnu::always_inline]] static inline double stepVoice(Synth::Voice& v, bool damperOn, double& directOut, double dt,
+                                                double damperCoef)
 {
     if (v.contact)
     {
@@ -79,6 +81,11 @@ double Synth::step(Voice& v, bool damperOn, double& directOut) const
     }
     directOut = direct;
     return pickup;
+}
+
+double Synth::step(Voice& v, bool damperOn, double& directOut) const
+{
+    return stepVoice(v, damperOn, directOut, dt, damperCoef);
 }
 
 namespace
@@ -161,8 +168,8 @@ void Synth::renderVoice(Voice& v, int n)
 
     for (int i = 0; i < n; ++i)
     {
-        double direct;
-        const double p = step(v, damperOn, direct);
+        double modal;
+        const double p = stepVoice(v, damperOn, modal, dt, damperCoef);
         const double c = p + sym;
         v.gain += (v.gainTarget - v.gain) * v.gainCoef;
 
@@ -178,8 +185,8 @@ void Synth::renderVoice(Voice& v, int n)
         const double r6 = v.modes[kBellCompanion].re;
         const double u = p * v.directScale;
         const double xB =
-            ((1.0 + 2.9 * u + u * u) * r6 + glock + (1.0 + 1.6 * u + u * u) * (direct - glock - r6)) * v.gain;
-        mixB[i] += xB;
+            ((1.0 + 2.9 * u + u * u) * r6 + glock + (1.0 + 1.6 * u + u * u) * (modal - glock - r6)) * v.gain;
+        double direct = xB; // this sample's whole direct-mix output, added once below
         peak = std::max({ peak, std::abs(xA), std::abs(xB) });
 
         if (v.lineCount > 0)
@@ -196,7 +203,7 @@ void Synth::renderVoice(Voice& v, int n)
                 ++v.lineFade;
                 sum *= 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
             }
-            mixB[i] += sum;
+            direct += sum;
             peak = std::max(peak, std::abs(sum));
         }
 
@@ -207,9 +214,10 @@ void Synth::renderVoice(Voice& v, int n)
             const double s = 2.0 * v.airRot[2].imag();
             const double comb = std::abs(s) > 1e-4 ? (v.airRot[0].imag() - v.airRot[1].imag()) / s : v.airCount;
             const double xC = v.gain * air * comb;
-            mixB[i] += xC;
+            direct += xC;
             peak = std::max(peak, std::abs(xC));
         }
+        mixB[i] += direct;
     }
 
     if (air > 0.0)
@@ -225,6 +233,23 @@ void Synth::renderVoice(Voice& v, int n)
     if (v.tickLevel > 1e-10)
         renderTick(v, n);
     endIfSilent(v, n, peak);
+}
+
+// One sample of the hammer-noise resonators driven by e; returns their sum.
+// The resonators are independent, so the loop runs several at once.
+__attribute__((target_clones("avx2", "default"))) double Synth::resonateBank(Voice& v, double e) noexcept
+{
+    double sum = 0.0;
+    const int count = v.bankCount;
+#pragma omp simd reduction(+ : sum)
+    for (int r = 0; r < count; ++r)
+    {
+        const double y = v.bankA[r] * v.bankY1[r] - v.bankB[r] * v.bankY2[r] + v.bankIn[r] * e;
+        v.bankY2[r] = v.bankY1[r];
+        v.bankY1[r] = y;
+        sum += y;
+    }
+    return sum;
 }
 
 void Synth::renderNoise(Voice& v, int n)
@@ -254,14 +279,7 @@ void Synth::renderNoise(Voice& v, int n)
         double o = v.noiseDirect * e;
         if (bank)
         {
-            for (int r = 0; r < v.bankCount; ++r)
-            {
-                const double y = v.bankA[r] * v.bankY1[r] - v.bankB[r] * v.bankY2[r] + v.bankIn[r] * e;
-                v.bankY2[r] = v.bankY1[r];
-                v.bankY1[r] = y;
-                o += y;
-            }
-            mixB[i] += o;
+            mixB[i] += o + resonateBank(v, e);
         }
         else
         {

@@ -70,13 +70,21 @@ TEST(RandomPlay, LongRandomSessionStaysFiniteAndBounded)
         auto synth = std::make_unique<Synth>();
         synth->prepare(fs);
         std::vector<float> left(512), right(512);
-        float peak = 0.0f;
+        float peak = 0.0f, segmentPeak = 0.0f;
+        // The largest gain the chain can apply after the voices' saturating
+        // drive, as the silence threshold sees it; the bass shelf adds up to 12 dB.
+        auto reach = [&] { return 4.0 * std::ldexp(1.0, -26) / synth->silenceThr; };
         // About 20 seconds of blocks; each block has a few events at random positions.
         const int blocks = static_cast<int>(20.0 * fs / 512.0);
         for (int b = 0; b < blocks; ++b)
         {
             if (b % 50 == 0)
+            {
+                if (b > 0)
+                    ASSERT_LE(segmentPeak, reach()) << "block " << b;
+                segmentPeak = 0.0f;
                 synth->setParams(randomParams(rng));
+            }
             else
                 synth->setParams(synth->params);
             int done = 0;
@@ -101,10 +109,10 @@ TEST(RandomPlay, LongRandomSessionStaysFiniteAndBounded)
             for (int i = 0; i < 512; ++i)
             {
                 ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "block " << b << " sample " << i;
-                peak = std::max({ peak, std::abs(left[i]), std::abs(right[i]) });
+                segmentPeak = std::max({ segmentPeak, std::abs(left[i]), std::abs(right[i]) });
+                peak = std::max(peak, segmentPeak);
             }
         }
-        EXPECT_LT(peak, 100.0f);
         EXPECT_GT(peak, 0.0f);
     }
 }
