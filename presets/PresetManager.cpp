@@ -23,6 +23,23 @@ juce::String shortenToBytes(juce::String text, int maxBytes)
     return text.trimEnd();
 }
 
+// The processor reads no text content, and the framework's single-line writer
+// crashes on text followed by an element that has children of its own.
+void removeTextContent(juce::XmlElement& element)
+{
+    for (auto* child = element.getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+
+        if (child->isTextElement())
+            element.removeChildElement(child, true);
+        else
+            removeTextContent(*child);
+
+        child = next;
+    }
+}
+
 } // namespace
 
 PresetManager::PresetManager(MarloAudioProcessor& processorToUse, const juce::File& presetFolder)
@@ -97,8 +114,11 @@ void PresetManager::load(const PresetInfo& info)
         if (root == nullptr)
             return;
 
+        auto& payload = *root->getFirstChildElement();
+        removeTextContent(payload);
+
         juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary(*root->getFirstChildElement(), state);
+        juce::AudioProcessor::copyXmlToBinary(payload, state);
         processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     }
 

@@ -120,6 +120,20 @@ TEST_F(PresetSaveTest, LoadedFileNeedNotLieInTheFolder)
     EXPECT_EQ(manager->current, "Away");
 }
 
+TEST_F(PresetSaveTest, StrayTextInTheStateIsIgnored)
+{
+    // Text right before an element with children of its own once crashed
+    // the framework's single-line writer when the state was handed on.
+    const auto file = presetFolder.getChildFile("Mixed.qlpreset");
+    writeText(file, "<QLPreset name=\"Mixed\"><params program=\"1\"><PARAM id=\"volume\" value=\"0.25\"/>"
+                    "stray<KeyTuning>text<Model index=\"0\"/></KeyTuning></params></QLPreset>");
+
+    manager->load({ "Mixed", false, file });
+    EXPECT_FLOAT_EQ(plainValue(processor, "volume"), 0.25f);
+    EXPECT_EQ(processor.getCurrentProgram(), 1);
+    EXPECT_EQ(manager->current, "Mixed");
+}
+
 TEST_F(PresetSaveTest, UserPresetNamedLikeAFactoryProgramStaysSeparate)
 {
     setPlainValue(processor, "volume", 0.25f);
