@@ -62,6 +62,9 @@ Synth::Synth() : ghosts(kNumGhosts), scratch(kNumGhosts), chorusBuf(kChorusSize,
     setRates(44100.0);
     rampLen = std::max(1, static_cast<int32_t>(0.001 * rate2));
     designDecimator(fir);
+    resampleCabinet(44100.0, cabIR);
+    cabHist.assign(2 * cabIR.size(), 0.0);
+    plate.prepare(44100.0);
 }
 
 void Synth::setRates(double fs)

@@ -81,7 +81,7 @@ void Synth::calibrate(int n, Voice& v) const
         setModeWeights(tine, (1.0 - share) * tine.dispGain, 1.0, 0.0);
 
     Mode& bar = v.modes[kToneBar];
-    if (setUpModeIfAudible(bar, f0 + V.toneBarHz, std::exp2(p.toneBarDecay) * anchor3(V.toneBarT60, x),
+    if (setUpModeIfAudible(bar, f0 + V.toneBarHz, std::exp2(double(p.toneBarDecay)) * anchor3(V.toneBarT60, x),
                            V.toneBarDamp * damperTime, dt))
         setModeWeights(bar, share * bar.dispGain, 1.0, 0.0);
 
@@ -98,8 +98,8 @@ void Synth::calibrate(int n, Voice& v) const
     {
         setModeWeights(clang, clang.dispGain, 0.0, 0.0);
         v.clangLevel = dbToGain(double(V.trimClang[k]) + kt.clangDb[k]) * V.clangGain
-                       * std::exp2(2.0 * (p.hammerStiffness + kt.hammerStiffness[k])) * clangCurve(n) * tineLevel
-                       / clang.dispGain;
+                       * std::exp2(2.0 * (double(p.hammerStiffness) + kt.hammerStiffness[k])) * clangCurve(n)
+                       * tineLevel / clang.dispGain;
     }
 
     // Bell: the key's own, or borrowed from the nearest key that has one.
@@ -180,7 +180,7 @@ void Synth::calibrate(int n, Voice& v) const
     v.tinkLevel = 0.0;
     if (tinkHz > 0.0 && tinkHz < 16000.0)
     {
-        setUpMode(tink, tinkHz, tinkT60 * tineDecay * std::exp2(kt.tinkDecay[k]), damperTime, dt);
+        setUpMode(tink, tinkHz, tinkT60 * tineDecay * std::exp2(double(kt.tinkDecay[k])), damperTime, dt);
         setModeWeights(tink, 0.0, 0.0, 1.0);
         v.tinkLevel = dbToGain(tinkDb + kt.tinkDb[k]) * keyLevel * tineLevel;
     }
@@ -239,17 +239,18 @@ void Synth::calibrate(int n, Voice& v) const
     }
 
     // Hammer and pickup.
-    const double stiffness = p.hammerStiffness + kt.hammerStiffness[k];
-    const double distance = p.pickupDistance + kt.pickupDistance[k];
+    const double stiffness = double(p.hammerStiffness) + kt.hammerStiffness[k];
+    const double distance = double(p.pickupDistance) + kt.pickupDistance[k];
     const double contactTime = 0.001 * anchor3(V.contactMs, x) * std::exp2(-stiffness);
     v.hammerExponent = V.hammerExp;
     v.hammerInvMass = 1.0 / V.hammerMass;
-    v.refAmp = std::exp2((p.hammerForce + kt.hammerForce[k]) - distance) * attack;
+    v.refAmp = std::exp2((double(p.hammerForce) + kt.hammerForce[k]) - distance) * attack;
     v.directScale = 1.0 / std::max(v.refAmp, 1e-9);
     v.pickupGain = std::exp2(distance) * voiceLevel * rate2 * tine.dispGain;
     v.symOffset = V.symKey[k] + 0.5 * kt.pickupSymmetry[k];
-    v.velExp = (V.velExpRange[0] + (double(V.velExpRange[1]) - V.velExpRange[0]) * x) * std::exp2(-p.barkOnset);
-    v.velCurveS = V.velShape * std::exp2(-p.barkOnset);
+    v.velExp = (V.velExpRange[0] + (double(V.velExpRange[1]) - V.velExpRange[0]) * x)
+               * std::exp2(-double(p.barkOnset));
+    v.velCurveS = V.velShape * std::exp2(-double(p.barkOnset));
     v.gainCoef = 1.0 - std::exp(-dt / (std::exp2(2.0 * p.attackSoftness) * std::clamp(0.25 / f0, 0.0003, 0.005)));
 
     // Air: harmonics hLo..hHi of f0 summed in closed form by three rotators.

@@ -175,7 +175,8 @@ void Synth::noteOn(int n, float velocity)
     // Hammer noise.
     if (V.bankCount > 0)
     {
-        double fn = V.thudLpHz * std::exp2(V.thudToneKey[k] + kt.thudTone[k]) * std::exp(V.thudLpVel * (vs - 1.0));
+        double fn = V.thudLpHz * std::exp2(double(V.thudToneKey[k]) + kt.thudTone[k])
+                    * std::exp(V.thudLpVel * (vs - 1.0));
         fn = fn < 40.0 ? 40.0 : std::min(fn, 0.2 * rate2);
         v.noiseLpCoef = 1.0 - std::exp(-kTwoPi * fn * dt);
         v.noiseGain = 3.0 / std::sqrt(v.noiseLpCoef);

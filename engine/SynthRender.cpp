@@ -69,6 +69,7 @@ void Synth::setParams(const Params& p)
         ++tuningVersion;
     params = p;
 
+    voicingMut(2); // Korvo is built at the first parameter update, whatever the model
     const Voicing& v = voicingMut(p.model);
     const double fs = 0.5 * rate2;
 
@@ -120,7 +121,7 @@ void Synth::setParams(const Params& p)
     }
 
     const double contour = std::pow(10.0, 0.5 * std::max({ 0.0f, p.contourLo, p.contourHi }));
-    const double reach = contour * (normalGain + 6.4 * overtoneGain) * double(p.volume) * double(p.volume)
+    const double reach = contour * (normalGain + 6.4 * overtoneGain) * (double(p.volume) * double(p.volume))
                          * (16.8 + 25.2 * p.reverb) * (p.treble != 0.0f ? 12000.0 / 700.0 : 1.0)
                          * (1.0 + p.exciter);
     silenceThr = std::ldexp(1.0, -26) / std::max(reach, 1e-6);
@@ -177,7 +178,7 @@ void Synth::renderChain(float* left, float* right, int count)
     const double k = 12.0 * drive * drive + 0.25;
     const double bias = 0.6 * drive;
     const double t0 = std::tanh(0.6 * drive);
-    const double outGain = 2.1 * double(p.volume) * double(p.volume) / k;
+    const double outGain = 2.1 * (double(p.volume) * double(p.volume)) / k;
     const double tremStep = p.tremRate / fs;
     const double tremSmooth = 1.0 - std::exp(-1000.0 / rate2);
     const double samplesPerMs = fs / 1000.0;
@@ -260,8 +261,8 @@ void Synth::renderChain(float* left, float* right, int count)
                 const double q = chorusPos - delayMs * samplesPerMs + kChorusSize;
                 const double base = std::floor(q);
                 const double w = q - base;
-                const int i0 = static_cast<int>(base) % kChorusSize;
-                const int i1 = (i0 + 1) % kChorusSize;
+                const int i0 = static_cast<int>(base) & (kChorusSize - 1); // modulo, never negative
+                const int i1 = (i0 + 1) & (kChorusSize - 1);
                 const double a = chorusBuf[static_cast<size_t>(i0)], b = chorusBuf[static_cast<size_t>(i1)];
                 taps[tap] = chorusLP[tap].process(a + (b - a) * w);
             }

@@ -163,14 +163,13 @@ void Synth::renderVoice(Voice& v, int n)
         air = std::min(magnitude / v.airRef, 1.0) * v.airLevel;
 
     const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
-    const double sym = symSmoothed + v.symOffset;
     double peak = 0.0;
 
     for (int i = 0; i < n; ++i)
     {
         double modal;
         const double p = stepVoice(v, damperOn, modal, dt, damperCoef);
-        const double c = p + sym;
+        const double c = p + symSmoothed + v.symOffset;
         v.gain += (v.gainTarget - v.gain) * v.gainCoef;
 
         const double pickup = 1.0 / (c * c + 1.0);
