@@ -56,3 +56,9 @@ function(quillory_link_shared target)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:quillory_shared,COMPILE_DEFINITIONS>)
 endfunction()
+
+# The graphics module uses the system's PNG and JPEG libraries on Linux;
+# executables that pull it in need them on their link line.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(quillory_shared PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()

@@ -71,5 +71,12 @@ public:
     std::unique_ptr<PresetManager> presetManager;
 
 private:
+    // Audio thread, start of a block: takes pending key-tuning tables if the
+    // lock is free at once.
+    void takeKeyTuningHandOver();
+
+    // The block's parameter snapshot, each parameter read once by its id.
+    ombrel::Params parameterSnapshot() const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MarloAudioProcessor)
 };

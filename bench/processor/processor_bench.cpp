@@ -1,0 +1,99 @@
+// Processor benchmark: MarloAudioProcessor::processBlock at block sizes 32,
+// 128 and 512 in the dense scenario (8-note chords every 250 ms with the pedal
+// held and every effect on, 20 s at 48 kHz), MIDI included. Prints the
+// real-time factor (seconds of audio per CPU second) and block times.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "processor/MarloAudioProcessor.h"
+
+namespace
+{
+
+constexpr double kRate = 48000.0;
+constexpr double kSeconds = 20.0;
+
+double threadSeconds()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+double percentile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+void set(MarloAudioProcessor& p, const char* id, float plain)
+{
+    auto* parameter = p.apvts.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+}
+
+void dense(int blockSize)
+{
+    auto p = std::make_unique<MarloAudioProcessor>();
+    p->loadFactoryProgram(2);
+    set(*p, "amp", 1.0f);
+    set(*p, "ampDrive", 5.0f);
+    set(*p, "chorus", 0.6f);
+    set(*p, "reverb", 0.4f);
+    set(*p, "exciter", 0.5f);
+    set(*p, "contourLo", 0.5f);
+    set(*p, "contourHi", 0.5f);
+    set(*p, "tremDepth", 0.5f);
+    set(*p, "drive", 0.3f);
+    p->setRateAndBufferSizeDetails(kRate, blockSize);
+    p->prepareToPlay(kRate, blockSize);
+
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize(1024);
+    const long total = static_cast<long>(kSeconds * kRate);
+    const long every = static_cast<long>(0.25 * kRate);
+    long nextChord = 0;
+    int chord = 0;
+    std::vector<double> micros;
+    double cpu = 0.0;
+
+    for (long done = 0; done < total; done += blockSize)
+    {
+        midi.clear();
+        if (done == 0)
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, 127), 0);
+        while (nextChord < done + blockSize)
+        {
+            const int root = 36 + (chord * 5) % 36;
+            for (int k = 0; k < 8; ++k)
+                midi.addEvent(juce::MidiMessage::noteOn(1, root + k * 4, static_cast<juce::uint8>(64 + 6 * (k % 4))),
+                              static_cast<int>(nextChord - done));
+            nextChord += every;
+            ++chord;
+        }
+        const double c0 = threadSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        p->processBlock(buffer, midi);
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        cpu += threadSeconds() - c0;
+    }
+    std::printf("dense, block %4d: %7.1fx real time  %6.1f ns/sample  block median %7.1f us  p99 %7.1f us  (budget %7.1f us)\n",
+                blockSize, kSeconds / cpu, cpu / static_cast<double>(total) * 1e9, percentile(micros, 0.5),
+                percentile(micros, 0.99), blockSize / kRate * 1e6);
+}
+
+} // namespace
+
+int main()
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::printf("Quillory processor benchmark (processBlock, one thread, 48 kHz)\n");
+    for (int blockSize : { 32, 128, 512 })
+        dense(blockSize);
+    return 0;
+}

@@ -1,0 +1,84 @@
+#include <cmath>
+
+#include "processor/KeyTuningState.h"
+#include "processor/MarloAudioProcessor.h"
+#include "processor/StateText.h"
+#include "processor/StateUnwrap.h"
+
+namespace
+{
+
+constexpr const char* kProgramAttribute = "program";
+constexpr const char* kKeyTuningTag = "KeyTuning";
+
+// A "value" that reads as not-a-number would pass the framework's range
+// clipping unchanged; dropping it gives the parameter its default instead.
+void dropUnreadableValues(juce::XmlElement& root)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->hasAttribute("value") && std::isnan(child->getDoubleAttribute("value")))
+            child->removeAttribute("value");
+}
+
+// The framework resets a parameter that no child names to its default when
+// the state is replaced; such a parameter keeps its current value instead,
+// written into a PARAM element of its own.
+void keepUnnamedParameters(juce::XmlElement& root, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr || root.getChildByAttribute("id", ranged->getParameterID()) != nullptr)
+            continue;
+        auto* element = root.createNewChildElement("PARAM");
+        element->setAttribute("id", ranged->getParameterID());
+        element->setAttribute("value", apvts.getRawParameterValue(ranged->getParameterID())->load());
+    }
+}
+
+} // namespace
+
+void MarloAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    const auto xml = apvts.copyState().createXml();
+    if (xml == nullptr)
+        return;
+    xml->setAttribute(kProgramAttribute, currentProgram);
+    xml->addChildElement(toValueTree(keyTuning).createXml().release());
+    copyXmlToBinary(*xml, destData);
+}
+
+void MarloAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = unwrapStateXml(data, sizeInBytes);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
+        return;
+
+    juce::ValueTree keyTuningTree;
+    for (auto* child : xml->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase(kKeyTuningTag))
+        {
+            keyTuningTree = juce::ValueTree::fromXml(*child);
+            break;
+        }
+    for (auto* child = xml->getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        if (child->getTagName().equalsIgnoreCase(kKeyTuningTag))
+            xml->removeChildElement(child, true);
+        child = next;
+    }
+
+    const int program = xml->hasAttribute(kProgramAttribute)
+                            ? readDecimalInt(xml->getStringAttribute(kProgramAttribute))
+                            : currentProgram;
+    currentProgram = juce::jlimit(0, getNumPrograms() - 1, program);
+    while (xml->hasAttribute(kProgramAttribute))
+        xml->removeAttribute(kProgramAttribute);
+
+    dropUnreadableValues(*xml);
+    keepUnnamedParameters(*xml, apvts);
+    apvts.replaceState(juce::ValueTree::fromXml(*xml));
+
+    setKeyTuning(keyTuningFromValueTree(keyTuningTree));
+}

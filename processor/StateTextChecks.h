@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+// Checks on the text of a state before the framework parses it.
+
+// Well-formed UTF-8 only (no overlong forms, surrogates or code points above
+// U+10FFFF): the framework sizes its strings by decoding and copies them byte
+// by byte, so any other byte sequence can overrun its buffer.
+bool isStrictUtf8(const std::string& text);
+
+// One well-formed element tree (after an optional XML declaration, comments
+// and processing instructions): names, quoted attributes without '<' and with
+// names unique per element, only well-formed references (to entities, or to
+// characters other than U+0000), matching close tags, no document type
+// declaration, no processing instruction inside the root, and nesting no
+// deeper than maxDepth. Checked without recursion. The framework's parser
+// recurses once per level, expands entities that a document type declaration
+// defines, skips to the next ';' anywhere after a stray '&', accepts malformed
+// text in ways that are hard to bound, and loops forever on text after a
+// processing instruction inside an element; text that passes this check
+// parses there to the same tree without any of that.
+bool isShallowWellFormedXml(const std::string& text, int maxDepth);

@@ -1,0 +1,152 @@
+#include <atomic>
+#include <thread>
+
+#include "ProcessorTestSupport.h"
+
+namespace
+{
+
+using Tables = std::array<ombrel::KeyTuning, 3>;
+
+// Tables whose probed values all equal `mark`, so a torn copy shows.
+std::unique_ptr<Tables> markedTables(float mark)
+{
+    auto tables = std::make_unique<Tables>();
+    for (auto& table : *tables)
+    {
+        table.cents[0] = mark;
+        table.levelDb[36] = mark;
+        table.glockVel[72] = mark;
+    }
+    return tables;
+}
+
+float markOf(const ombrel::KeyTuning (&live)[3], bool& consistent)
+{
+    const float mark = live[0].cents[0];
+    consistent = true;
+    for (const auto& table : live)
+        consistent = consistent && table.cents[0] == mark && table.levelDb[36] == mark && table.glockVel[72] == mark;
+    return mark;
+}
+
+class HandOver : public ::testing::Test
+{
+protected:
+    std::unique_ptr<MarloAudioProcessor> processor = makePreparedProcessor(128);
+    juce::AudioBuffer<float> buffer { 2, 128 };
+    juce::MidiBuffer midi;
+
+    void runBlock() { processor->processBlock(buffer, midi); }
+};
+
+TEST_F(HandOver, MessageThreadCopyChangesAtOnceAndEngineAtTheNextBlock)
+{
+    processor->setKeyTuning(*markedTables(5.0f));
+    EXPECT_EQ(processor->keyTuning[2].cents[0], 5.0f);
+    EXPECT_EQ(processor->synth.liveTuning[2].cents[0], 0.0f);
+    EXPECT_TRUE(processor->tuningPending);
+    runBlock();
+    EXPECT_EQ(processor->synth.liveTuning[2].cents[0], 5.0f);
+    EXPECT_FALSE(processor->tuningPending);
+}
+
+TEST_F(HandOver, ThreeEditsBetweenBlocksArriveAsOne)
+{
+    runBlock();
+    const int version = processor->synth.tuningVersion;
+    for (float mark : { 1.0f, 2.0f, 3.0f })
+        processor->setKeyTuning(*markedTables(mark));
+    runBlock();
+    bool consistent = false;
+    EXPECT_EQ(markOf(processor->synth.liveTuning, consistent), 3.0f);
+    EXPECT_TRUE(consistent);
+    EXPECT_EQ(processor->synth.tuningVersion, version + 1);
+
+    runBlock(); // nothing pending: no further bump
+    EXPECT_EQ(processor->synth.tuningVersion, version + 1);
+}
+
+TEST_F(HandOver, HeldLockDefersTheTablesToALaterBlock)
+{
+    runBlock();
+    const int version = processor->synth.tuningVersion;
+    processor->setKeyTuning(*markedTables(7.0f));
+
+    processor->tuningLock.enter();
+    runBlock();
+    EXPECT_EQ(processor->synth.liveTuning[0].cents[0], 0.0f);
+    EXPECT_EQ(processor->synth.tuningVersion, version);
+    processor->tuningLock.exit();
+
+    runBlock();
+    EXPECT_EQ(processor->synth.liveTuning[0].cents[0], 7.0f);
+    EXPECT_EQ(processor->synth.tuningVersion, version + 1);
+}
+
+TEST_F(HandOver, SoundingKeyKeepsItsCalibrationUntilItsNextStrike)
+{
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
+    runBlock();
+    midi.clear();
+    const int struckAt = processor->synth.calibratedVersion[60];
+    const auto tineBefore = processor->synth.voices[60].modes[0].freeCos;
+
+    auto tables = std::make_unique<Tables>();
+    (*tables)[0].cents[60 - 28] = 100.0f; // a semitone up on Mark I
+    processor->setKeyTuning(*tables);
+    runBlock();
+    EXPECT_EQ(processor->synth.calibratedVersion[60], struckAt);
+    EXPECT_EQ(processor->synth.voices[60].modes[0].freeCos, tineBefore);
+
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
+    runBlock();
+    EXPECT_EQ(processor->synth.calibratedVersion[60], processor->synth.tuningVersion);
+    EXPECT_NE(processor->synth.voices[60].modes[0].freeCos, tineBefore);
+}
+
+TEST_F(HandOver, ConcurrentWriterNeverTearsTheTables)
+{
+    constexpr int kEdits = 3000;
+    std::atomic<bool> writerDone { false };
+
+    std::thread writer([&] {
+        auto tables = std::make_unique<Tables>();
+        for (int edit = 1; edit <= kEdits; ++edit)
+        {
+            for (auto& table : *tables)
+                table.cents[0] = table.levelDb[36] = table.glockVel[72] = static_cast<float>(edit);
+            processor->setKeyTuning(*tables);
+        }
+        writerDone = true;
+    });
+
+    // The audio side: blocks until the writer is done, then one more.
+    float lastMark = 0.0f;
+    bool allConsistent = true, monotonic = true;
+    auto check = [&] {
+        bool consistent = false;
+        const float mark = markOf(processor->synth.liveTuning, consistent);
+        allConsistent = allConsistent && consistent;
+        monotonic = monotonic && mark >= lastMark;
+        lastMark = mark;
+    };
+    std::thread audio([&] {
+        while (!writerDone)
+        {
+            runBlock();
+            check();
+        }
+        runBlock();
+        check();
+    });
+    writer.join();
+    audio.join();
+
+    EXPECT_TRUE(allConsistent);
+    EXPECT_TRUE(monotonic);
+    EXPECT_EQ(lastMark, static_cast<float>(kEdits));
+    EXPECT_FALSE(processor->tuningPending);
+}
+
+} // namespace

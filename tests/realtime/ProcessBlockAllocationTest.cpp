@@ -1,0 +1,190 @@
+// Counts every heap allocation made on the audio thread while processBlock
+// runs. This binary replaces the global operator new (and, with glibc, the
+// malloc family the framework's containers use), so it is built on its own.
+#include <cstdlib>
+#include <new>
+
+#include <gtest/gtest.h>
+
+#include "processor/MarloAudioProcessor.h"
+
+namespace
+{
+
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+void noteAllocation()
+{
+    if (counting)
+        ++allocations;
+}
+
+struct CountAllocations
+{
+    CountAllocations() { counting = true; }
+    ~CountAllocations() { counting = false; }
+};
+
+} // namespace
+
+#if defined(__GLIBC__)
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t size)
+{
+    noteAllocation();
+    return __libc_malloc(size);
+}
+void* calloc(size_t count, size_t size)
+{
+    noteAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t size)
+{
+    noteAllocation();
+    return __libc_realloc(p, size);
+}
+void free(void* p) { __libc_free(p); }
+}
+#endif
+
+namespace
+{
+
+void* allocate(size_t size)
+{
+    noteAllocation();
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* allocateAligned(size_t size, std::align_val_t alignment)
+{
+    noteAllocation();
+    const auto a = static_cast<size_t>(alignment);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(size_t size) { return allocate(size); }
+void* operator new[](size_t size) { return allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return std::malloc(size == 0 ? 1 : size); }
+void* operator new(size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void* operator new[](size_t size, std::align_val_t a) { return allocateAligned(size, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace
+{
+
+TEST(AllocationCounter, SeesAnAllocation)
+{
+    long seen = 0;
+    {
+        CountAllocations scope;
+        auto* p = new int(3);
+        delete p;
+        juce::MemoryBlock block(100);
+        seen = allocations;
+    }
+    allocations = 0;
+    EXPECT_GE(seen, 2); // operator new and the framework's malloc
+}
+
+TEST(ProcessBlock, AllocatesNothing)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto processor = std::make_unique<MarloAudioProcessor>();
+    juce::Random random(1234);
+    auto tables = std::make_unique<std::array<ombrel::KeyTuning, 3>>();
+    const char* floatIds[] { "velocityCurve", "hammerStiffness", "tineDecay", "pickupSymmetry", "harpTone",
+                             "exciter", "contourHi", "chorus", "drive", "ampDrive", "tremDepth", "reverb", "volume" };
+    const char* choiceIds[] { "model", "amp", "tremMode", "tremShape" };
+
+    long total = 0;
+    int blocks = 0;
+    for (int blockSize : { 32, 128, 512, 441 })
+    {
+        processor->setRateAndBufferSizeDetails(48000.0, blockSize);
+        processor->prepareToPlay(48000.0, blockSize);
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize(8192);
+
+        for (int b = 0; b < 750; ++b, ++blocks)
+        {
+            // Message-thread work between blocks.
+            if (b % 7 == 0)
+                processor->apvts.getParameter(floatIds[random.nextInt(std::size(floatIds))])
+                    ->setValueNotifyingHost(random.nextFloat());
+            if (b % 31 == 0)
+                processor->apvts.getParameter(choiceIds[random.nextInt(std::size(choiceIds))])
+                    ->setValueNotifyingHost(random.nextFloat());
+            if (b % 23 == 0)
+            {
+                (*tables)[static_cast<size_t>(random.nextInt(3))].cents[random.nextInt(73)] = random.nextFloat() * 50.0f;
+                processor->setKeyTuning(*tables);
+            }
+            if (b % 11 == 0)
+                processor->keyboardState.noteOn(1, 28 + random.nextInt(73), 0.7f);
+            if (b % 13 == 0)
+                processor->keyboardState.allNotesOff(1);
+
+            // The block's MIDI.
+            midi.clear();
+            for (int e = random.nextInt(4); --e >= 0;)
+            {
+                const int at = random.nextInt(blockSize + 4);
+                const int channel = 1 + random.nextInt(16);
+                const int note = random.nextInt(128);
+                switch (random.nextInt(6))
+                {
+                case 0:
+                case 1:
+                    midi.addEvent(juce::MidiMessage::noteOn(channel, note, static_cast<juce::uint8>(1 + random.nextInt(127))), at);
+                    break;
+                case 2:
+                    midi.addEvent(juce::MidiMessage::noteOff(channel, note), at);
+                    break;
+                case 3:
+                    midi.addEvent(juce::MidiMessage::controllerEvent(channel, 64, random.nextInt(128)), at);
+                    break;
+                case 4:
+                    midi.addEvent(juce::MidiMessage::controllerEvent(channel, b % 2 ? 120 : 123, 0), at);
+                    break;
+                default:
+                    midi.addEvent(juce::MidiMessage::pitchWheel(channel, random.nextInt(16384)), at);
+                    break;
+                }
+            }
+
+            {
+                CountAllocations scope;
+                processor->processBlock(buffer, midi);
+            }
+            total += allocations;
+            allocations = 0;
+        }
+    }
+    EXPECT_EQ(total, 0) << "allocations inside processBlock over " << blocks << " blocks";
+}
+
+} // namespace
