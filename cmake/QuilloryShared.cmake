@@ -7,8 +7,19 @@ file(GLOB QUILLORY_SHARED_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
     "${PROJECT_SOURCE_DIR}/presets/*.cpp")
 
+# The application group whose container holds the user data folder on macOS;
+# it must match the group in the application's entitlements.
+set(QUILLORY_APP_GROUP "group.com.norvell.keyboards" CACHE STRING
+    "Application-group identifier (27 characters, reverse-domain form)")
+string(LENGTH "${QUILLORY_APP_GROUP}" QUILLORY_APP_GROUP_LENGTH)
+if(NOT QUILLORY_APP_GROUP_LENGTH EQUAL 27 OR NOT QUILLORY_APP_GROUP MATCHES "^group\\.[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)+$")
+    message(FATAL_ERROR "QUILLORY_APP_GROUP must be 27 characters of the form group.<reversed domain>.<name>")
+endif()
+
 add_library(quillory_shared STATIC ${QUILLORY_SHARED_SOURCES} "${PROJECT_SOURCE_DIR}/cmake/shared_anchor.cpp")
 target_include_directories(quillory_shared PUBLIC "${PROJECT_SOURCE_DIR}")
+target_compile_definitions(quillory_shared PRIVATE
+    QUILLORY_APP_GROUP="${QUILLORY_APP_GROUP}")
 target_compile_definitions(quillory_shared PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
@@ -32,6 +43,11 @@ target_link_libraries(quillory_shared
         juce::juce_recommended_config_flags
     PUBLIC
         ombrel)
+# Debian's modules decode images with the system's libpng and libjpeg, which
+# JUCE's own targets would link; executables need them once they use graphics.
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(quillory_shared PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
 
 function(quillory_link_shared target)
     target_link_libraries(${target} PRIVATE quillory_shared)

@@ -256,7 +256,6 @@ private:
     void applyGhostCap();
     void startLines(Voice& v);
     void renderNoise(Voice& v, int n);
-    static double resonateBank(Voice& v, double e) noexcept;
     void renderRelease(Voice& v, int n);
     void renderTick(Voice& v, int n);
     void endIfSilent(Voice& v, int n, double peak);

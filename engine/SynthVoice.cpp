@@ -236,7 +236,7 @@ void Synth::renderVoice(Voice& v, int n)
 
 // One sample of the hammer-noise resonators driven by e; returns their sum.
 // The resonators are independent, so the loop runs several at once.
-__attribute__((target_clones("avx2", "default"))) double Synth::resonateBank(Voice& v, double e) noexcept
+[[gnu::always_inline]] static inline double resonateBank(Synth::Voice& v, double e) noexcept
 {
     double sum = 0.0;
     const int count = v.bankCount;
@@ -251,7 +251,9 @@ __attribute__((target_clones("avx2", "default"))) double Synth::resonateBank(Voi
     return sum;
 }
 
-void Synth::renderNoise(Voice& v, int n)
+// Built twice, for AVX2 and for any x86-64, and chosen once at load time: the
+// resonator bank runs four resonators per instruction where the CPU allows.
+__attribute__((target_clones("avx2", "default"))) void Synth::renderNoise(Voice& v, int n)
 {
     const bool bank = v.bankCount > 0;
     for (int i = 0; i < n; ++i)

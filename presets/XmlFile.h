@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_core/juce_core.h>
+
+namespace storage
+{
+
+// Files larger than this are refused unread: a preset is a few kilobytes.
+constexpr juce::int64 maxXmlFileBytes = 16 * 1024 * 1024;
+
+// Elements nested deeper than this are refused: the framework's parser and
+// element destructor recurse once per level.
+constexpr int maxXmlDepth = 256;
+
+// True when the text is a well-formed document of the plain kind that presets
+// use (elements, quoted attributes, text, entity references, comments and
+// CDATA; an XML declaration and comments before the root; no document type),
+// nested no deeper than maxXmlDepth. Only then is it handed to the framework's
+// parser, which recurses once per level and loops or recurses without bound
+// on some malformed inputs. Document types are refused because their entities
+// can name other files or expand without bound.
+bool isSafeXmlText(const juce::String& text);
+
+// The root element of an XML file, or null when the file is no regular file,
+// is too large, cannot be read, fails isSafeXmlText or does not parse.
+// Nothing outside the file itself is read.
+std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file);
+
+// Writes the element with the default text format to a temporary file beside
+// the target and moves it over the target, so a failed write leaves an
+// existing target unchanged. Returns false on failure.
+bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target);
+
+} // namespace storage

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <string>
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "presets/PresetManager.h"
+#include "processor/MarloAudioProcessor.h"
+
+namespace presets_test
+{
+
+inline std::string bytesOf(const juce::MemoryBlock& block)
+{
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+inline std::string bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData(data);
+    return bytesOf(data);
+}
+
+// Writes the bytes as they are (no line-ending or character conversion).
+inline void writeBytes(const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE(file.replaceWithData(bytes.data(), bytes.size()));
+}
+
+inline void writeText(const juce::File& file, const juce::String& text)
+{
+    writeBytes(file, text.toStdString());
+}
+
+// A preset file as a hand-editor might write it.
+inline juce::String presetText(const juce::String& nameAttribute, const juce::String& state = "<params/>")
+{
+    return "<?xml version=\"1.0\"?>\n<QLPreset " + nameAttribute + ">" + state + "</QLPreset>\n";
+}
+
+inline juce::String repeated(const juce::String& text, int times)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < times; ++i)
+        out << text;
+    return out.toString();
+}
+
+inline void setPlainValue(MarloAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter(id);
+    ASSERT_NE(parameter, nullptr) << id;
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+inline float plainValue(MarloAudioProcessor& processor, const juce::String& id)
+{
+    auto* parameter = processor.apvts.getParameter(id);
+    return parameter == nullptr ? -1000.0f : parameter->convertFrom0to1(parameter->getValue());
+}
+
+inline std::string stateOf(MarloAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation(block);
+    return bytesOf(block);
+}
+
+// A scratch folder per test; the preset folder is its child "Presets", not
+// created in advance.
+class TempFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("quillory-presets-test", "", false);
+        ASSERT_TRUE(root.createDirectory().wasOk());
+    }
+
+    void TearDown() override { root.deleteRecursively(); }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::File root;
+};
+
+class PresetManagerTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        presetFolder = root.getChildFile("Presets");
+        manager = std::make_unique<PresetManager>(processor, presetFolder);
+    }
+
+    void TearDown() override
+    {
+        manager.reset();
+        TempFolderTest::TearDown();
+    }
+
+    std::vector<PresetInfo> userEntries() const
+    {
+        std::vector<PresetInfo> user;
+        for (const auto& entry : manager->list())
+            if (!entry.factory)
+                user.push_back(entry);
+        return user;
+    }
+
+    MarloAudioProcessor processor;
+    juce::File presetFolder;
+    std::unique_ptr<PresetManager> manager;
+};
+
+} // namespace presets_test
+
+namespace juce
+{
+// Readable paths in test failures.
+inline void PrintTo(const File& file, std::ostream* out)
+{
+    *out << file.getFullPathName();
+}
+} // namespace juce

@@ -1,0 +1,76 @@
+#include "tests/presets/PresetTestSupport.h"
+
+#include <cstdlib>
+
+#include "presets/AppGroupContainer.h"
+#include "presets/UserFolder.h"
+
+namespace presets_test
+{
+namespace
+{
+
+// Points HOME at a scratch folder; the framework reads it on every lookup.
+class UserFolderTest : public TempFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        if (const char* home = std::getenv("HOME"))
+            previousHome = home;
+        home = root.getChildFile("home");
+        ASSERT_TRUE(home.createDirectory().wasOk());
+        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (previousHome.has_value())
+            setenv("HOME", previousHome->c_str(), 1);
+        else
+            unsetenv("HOME");
+        TempFolderTest::TearDown();
+    }
+
+    std::optional<std::string> previousHome;
+    juce::File home;
+};
+
+TEST_F(UserFolderTest, FallsBackToTheMakersFolderAndCreatesIt)
+{
+    ASSERT_EQ(storage::appGroupContainer(QUILLORY_APP_GROUP), juce::File());
+
+    const auto expected = home.getChildFile(".config").getChildFile("NORVELL").getChildFile("Quillory");
+    EXPECT_FALSE(expected.exists());
+
+    const auto folder = storage::folder();
+    EXPECT_EQ(folder, expected);
+    EXPECT_TRUE(folder.isDirectory());
+
+    // Later calls give the same folder and leave its contents alone.
+    writeText(folder.getChildFile("keep.txt"), "kept");
+    EXPECT_EQ(storage::folder(), expected);
+    EXPECT_EQ(bytesOf(folder.getChildFile("keep.txt")), "kept");
+
+    // Removed in between, it is made again.
+    ASSERT_TRUE(folder.deleteRecursively());
+    EXPECT_TRUE(storage::folder().isDirectory());
+}
+
+TEST_F(UserFolderTest, ProcessorCreatesOneManagerOnTheUserPresetFolder)
+{
+    MarloAudioProcessor processor;
+    auto& first = processor.presets();
+    EXPECT_EQ(&processor.presets(), &first);
+    EXPECT_EQ(&first.processor, &processor);
+    EXPECT_EQ(first.folder, storage::folder().getChildFile("Presets"));
+    EXPECT_FALSE(first.folder.exists());
+    EXPECT_TRUE(first.current.isEmpty());
+
+    ASSERT_TRUE(first.save("First").wasOk());
+    EXPECT_TRUE(first.folder.getChildFile("First.qlpreset").existsAsFile());
+}
+
+} // namespace
+} // namespace presets_test
