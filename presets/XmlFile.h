@@ -14,13 +14,11 @@ constexpr juce::int64 maxXmlFileBytes = 16 * 1024 * 1024;
 // element destructor recurse once per level.
 constexpr int maxXmlDepth = 256;
 
-// True when the text is a well-formed document of the plain kind that presets
-// use (elements, quoted attributes, text, entity references, comments and
-// CDATA; an XML declaration and comments before the root; no document type),
-// nested no deeper than maxXmlDepth. Only then is it handed to the framework's
-// parser, which recurses once per level and loops or recurses without bound
-// on some malformed inputs. Document types are refused because their entities
-// can name other files or expand without bound.
+// True when the text passes the checks that guard the processor's state
+// (processor/StateTextChecks.h): well-formed UTF-8 holding one well-formed
+// element tree with no document type, nested no deeper than maxXmlDepth. Only
+// then is it handed to the framework's parser, which recurses once per level
+// and loops or recurses without bound on some malformed inputs.
 bool isSafeXmlText(const juce::String& text);
 
 // The root element of an XML file, or null when the file is no regular file,
