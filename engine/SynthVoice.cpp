@@ -253,7 +253,11 @@ void Synth::renderVoice(Voice& v, int n)
 
 // Built twice, for AVX2 and for any x86-64, and chosen once at load time: the
 // resonator bank runs four resonators per instruction where the CPU allows.
-__attribute__((target_clones("avx2", "default"))) void Synth::renderNoise(Voice& v, int n)
+// (Not under ThreadSanitizer, whose runtime starts after the chooser runs.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void Synth::renderNoise(Voice& v, int n)
 {
     const bool bank = v.bankCount > 0;
     for (int i = 0; i < n; ++i)
