@@ -11,18 +11,20 @@ namespace
 constexpr const char* kProgramAttribute = "program";
 constexpr const char* kKeyTuningTag = "KeyTuning";
 
-// A "value" that reads as not-a-number would pass the framework's range
-// clipping unchanged; dropping it gives the parameter its default instead.
-void dropUnreadableValues(juce::XmlElement& root)
+// A parameter's "value" that reads as not-a-number would pass the framework's
+// range clipping unchanged; dropping it gives the parameter its default
+// instead. Elements that name no parameter are kept as they are.
+void dropUnreadableValues(juce::XmlElement& root, juce::AudioProcessorValueTreeState& apvts)
 {
     for (auto* child : root.getChildIterator())
-        if (child->hasAttribute("value") && std::isnan(child->getDoubleAttribute("value")))
+        if (child->hasAttribute("value") && std::isnan(child->getDoubleAttribute("value"))
+            && apvts.getParameter(child->getStringAttribute("id")) != nullptr)
             child->removeAttribute("value");
 }
 
-// The framework resets a parameter that no child names to its default when
-// the state is replaced; such a parameter keeps its current value instead,
-// written into a PARAM element of its own.
+// The framework keeps the value of a parameter that no child names, but adds
+// its PARAM element without a value until the parameter next changes, so the
+// next state would lose it; write the current value into the element now.
 void keepUnnamedParameters(juce::XmlElement& root, juce::AudioProcessorValueTreeState& apvts)
 {
     for (auto* parameter : apvts.processor.getParameters())
@@ -76,7 +78,7 @@ void MarloAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
     while (xml->hasAttribute(kProgramAttribute))
         xml->removeAttribute(kProgramAttribute);
 
-    dropUnreadableValues(*xml);
+    dropUnreadableValues(*xml, apvts);
     keepUnnamedParameters(*xml, apvts);
     apvts.replaceState(juce::ValueTree::fromXml(*xml));
 

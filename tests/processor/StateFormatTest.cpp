@@ -208,7 +208,8 @@ TEST_F(StateFormat, ParametersFromThePARAMElements)
     setPlainValue(*processor, "treble", 0.1f);
     setPlainValue(*processor, "drive", 0.4f);
     read("<PARAMS program=\"0\"><PARAM id=\"treble\" value=\"-5\"/><PARAM id=\"ampDrive\" value=\"2.5\"/>"
-         "<PARAM id=\"drive\"/><PARAM id=\"reverb\" value=\"nan\"/><Extra a=\"1\"/></PARAMS>");
+         "<PARAM id=\"drive\"/><PARAM id=\"reverb\" value=\"nan\"/><Extra a=\"1\"/>"
+         "<Other value=\"nan\"/></PARAMS>");
     EXPECT_FLOAT_EQ(plainValue(*processor, "volume"), 0.3f); // named by no element: kept
     EXPECT_EQ(plainValue(*processor, "treble"), -1.0f);      // clipped to the range
     EXPECT_FLOAT_EQ(plainValue(*processor, "ampDrive"), 2.5f);
@@ -219,7 +220,8 @@ TEST_F(StateFormat, ParametersFromThePARAMElements)
     const std::string text = textOf(stateOf(*processor));
     EXPECT_NE(text.find("<PARAMS program=\"0\">"), std::string::npos) << text;
     EXPECT_NE(text.find("<Extra a=\"1\"/>"), std::string::npos);
-    EXPECT_EQ(text.find("nan"), std::string::npos);
+    EXPECT_NE(text.find("<Other value=\"nan\"/>"), std::string::npos) << "names no parameter: kept as it was";
+    EXPECT_EQ(text.find("id=\"reverb\" value=\"nan\""), std::string::npos);
 }
 
 TEST_F(StateFormat, KeyTuningReadingRules)
