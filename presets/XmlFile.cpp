@@ -51,6 +51,16 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file)
 
 bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target)
 {
+    // Written to memory first: a file that readXmlFile would refuse (too large,
+    // or text the checks turn away, such as a lone surrogate in a name) is
+    // never reported as written.
+    juce::MemoryOutputStream text;
+    xml.writeTo(text, juce::XmlElement::TextFormat());
+    if (static_cast<juce::int64>(text.getDataSize()) > maxXmlFileBytes
+        || !isSafeXmlText(juce::String::fromUTF8(static_cast<const char*>(text.getData()),
+                                                 static_cast<int>(text.getDataSize()))))
+        return false;
+
     // The temporary name is ours alone: hidden, and with an extension that no
     // listing picks up should it ever be left behind.
     const auto folder = target.getParentDirectory();
@@ -65,7 +75,7 @@ bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target)
         if (!out.openedOk())
             return false;
 
-        xml.writeTo(out, juce::XmlElement::TextFormat());
+        out.write(text.getData(), text.getDataSize());
         out.flush();
         written = out.getStatus().wasOk();
     }

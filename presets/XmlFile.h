@@ -28,7 +28,8 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file);
 
 // Writes the element with the default text format to a temporary file beside
 // the target and moves it over the target, so a failed write leaves an
-// existing target unchanged. Returns false on failure.
+// existing target unchanged. Returns false on failure, and also when the text
+// is one that readXmlFile would refuse.
 bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target);
 
 } // namespace storage

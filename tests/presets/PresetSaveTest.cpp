@@ -255,6 +255,16 @@ TEST_F(PresetSaveTest, FailedWritesLeaveEverythingAsItWas)
     EXPECT_EQ(manager->current, "Before");
     EXPECT_EQ(bytesOf(manager->snapshot), snapshot);
 
+    // A name whose text could not be read back (a lone surrogate): nothing is
+    // written, so no save reports a file that the listing would then skip.
+    const juce::juce_wchar loneSurrogate[] { 'a', 0xd800, 'b', 0 };
+    const juce::String unreadable { juce::CharPointer_UTF32(loneSurrogate) };
+    result = manager->save(unreadable);
+    EXPECT_EQ(result.getErrorMessage(), "Cannot write " + manager->fileFor(unreadable).getFullPathName());
+    EXPECT_FALSE(manager->fileFor(unreadable).exists());
+    EXPECT_EQ(presetFolder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2);
+    EXPECT_EQ(manager->current, "Before");
+
     // A plain file standing where the preset folder should be.
     const auto plain = root.getChildFile("Plain");
     writeText(plain, "not a folder");
