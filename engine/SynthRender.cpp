@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "DenormalGuard.h"
@@ -42,6 +43,30 @@ void tremShapes(int shape, bool triStereo, double u, double& vl, double& vr) noe
         vl = tremShape(shape, false, u);
         vr = tremShape(shape, false, u - 0.5);
     }
+}
+
+// 1 / RMS of the left tremolo shape over 240 phases, so that every shape has
+// unit RMS gain at full depth. Six possible values, computed once.
+double tremNormalisation(bool triStereo, int shape) noexcept
+{
+    static const auto table = [] {
+        std::array<std::array<double, 3>, 2> norms {};
+        for (int tri = 0; tri < 2; ++tri)
+            for (int sh = 0; sh < 3; ++sh)
+            {
+                double sum = 0.0;
+                for (int i = 0; i < 240; ++i)
+                {
+                    double vl, vr;
+                    tremShapes(sh, tri != 0, i / 240.0, vl, vr);
+                    sum += vl * vl;
+                }
+                norms[static_cast<size_t>(tri)][static_cast<size_t>(sh)] = 1.0 / std::sqrt(sum / 240.0);
+            }
+        return norms;
+    }();
+    const int row = (shape == 1 || shape == 2) ? shape : 0; // any other shape acts as Sine
+    return table[triStereo ? 1 : 0][static_cast<size_t>(row)];
 }
 
 // Antiderivative of tanh.
@@ -92,17 +117,7 @@ void Synth::setParams(const Params& p)
     normalGain = v.normalTrim * p.korvoNormal;
     overtoneGain = 3.0f * std::min(p.korvoOvertone + v.overtoneTrim, 1.0f);
 
-    {
-        const bool tri = p.tremMode != 0;
-        double sum = 0.0;
-        for (int i = 0; i < 240; ++i)
-        {
-            double vl, vr;
-            tremShapes(p.tremShape, tri, i / 240.0, vl, vr);
-            sum += vl * vl;
-        }
-        tremNorm = 1.0 / std::sqrt(sum / 240.0);
-    }
+    tremNorm = tremNormalisation(p.tremMode != 0, p.tremShape);
 
     if (p.reverb > 0.0f && !plateOn)
         plate.clear();
