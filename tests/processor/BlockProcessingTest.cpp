@@ -94,8 +94,8 @@ TEST_F(BlockProcessing, EventAtOrAfterTheBlockEndComesAfterTheWholeBlock)
 {
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), kBlock + 100);
     processor->processBlock(buffer, midi);
-    EXPECT_EQ(buffer.getMagnitude(0, kBlock), 0.0f);
-    EXPECT_EQ(buffer.getMagnitude(1, kBlock), 0.0f);
+    EXPECT_EQ(buffer.getMagnitude(0, 0, kBlock), 0.0f);
+    EXPECT_EQ(buffer.getMagnitude(1, 0, kBlock), 0.0f);
     EXPECT_TRUE(synth().voices[60].keyDown);
     EXPECT_TRUE(synth().voices[60].active);
 }
