@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Biquad.h"
+#include "Maths.h"
 
 namespace ombrel
 {
@@ -12,8 +13,6 @@ namespace ombrel
 // filter's state; every frequency is capped at 0.45 times the rate.
 namespace design
 {
-
-constexpr double kPi = 3.14159265358979323846;
 
 inline double cappedOmega(double hz, double rate) noexcept
 {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
+#include "Maths.h"
 #include "Synth.h"
 
 namespace ombrel
@@ -33,14 +33,14 @@ inline void switchOffMode(Mode& m) noexcept
 // weights alone.
 inline void setUpMode(Mode& m, double f, double t60, double dampCap, double dt) noexcept
 {
-    const double w = 2.0 * std::numbers::pi * f * dt;
+    const double w = kTwoPi * f * dt;
     const double rFree = std::exp(-6.91 * dt / t60);
     const double rDamp = std::exp(-6.91 * dt / std::min(t60, dampCap));
     m.freeCos = rFree * std::cos(w);
     m.freeSin = rFree * std::sin(w);
     m.dampCos = rDamp * std::cos(w);
     m.dampSin = rDamp * std::sin(w);
-    m.dispGain = 1.0 / (2.0 * std::numbers::pi * f);
+    m.dispGain = 1.0 / (kTwoPi * f);
 }
 
 // Sets the mode up, or switches it off above kModeMaxHz; true when it sounds.

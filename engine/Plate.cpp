@@ -4,13 +4,14 @@
 #include <array>
 #include <cmath>
 
+#include "Maths.h"
+
 namespace ombrel
 {
 namespace
 {
 
 constexpr double kReferenceRate = 29761.0; // rate of the published delay lengths
-constexpr double kTwoPi = 6.283185307179586;
 
 // Base lengths of the lines; the modulated all-passes are 40 longer than
 // their read centre so the swing stays inside the ring.
@@ -120,18 +121,18 @@ void Plate::prepare(double sampleRate)
         lengths.tapR[t] = scaled(tapR[t]);
     }
 
-    sizeLine(in1, scaled(kIn1) + 4);
-    sizeLine(in2, scaled(kIn2) + 4);
-    sizeLine(in3, scaled(kIn3) + 4);
-    sizeLine(in4, scaled(kIn4) + 4);
-    sizeLine(modL, scaled(kModLSize) + 4);
-    sizeLine(delL1, scaled(kDelL1) + 4);
-    sizeLine(apL, scaled(kApL) + 4);
-    sizeLine(delL2, scaled(kDelL2) + 4);
+    sizeLine(in1, lengths.in1 + 4);
+    sizeLine(in2, lengths.in2 + 4);
+    sizeLine(in3, lengths.in3 + 4);
+    sizeLine(in4, lengths.in4 + 4);
+    sizeLine(modL, scaled(kModLSize) + 4); // the modulated lines are longer than their read centre
+    sizeLine(delL1, lengths.delL1 + 4);
+    sizeLine(apL, lengths.apL + 4);
+    sizeLine(delL2, lengths.delL2 + 4);
     sizeLine(modR, scaled(kModRSize) + 4);
-    sizeLine(delR1, scaled(kDelR1) + 4);
-    sizeLine(apR, scaled(kApR) + 4);
-    sizeLine(delR2, scaled(kDelR2) + 4);
+    sizeLine(delR1, lengths.delR1 + 4);
+    sizeLine(apR, lengths.apR + 4);
+    sizeLine(delR2, lengths.delR2 + 4);
 
     sizeLine(predelay, static_cast<int32_t>(0.015 * fs) + 4);
 

@@ -10,8 +10,6 @@ namespace ombrel
 namespace
 {
 
-constexpr double kPi = design::kPi;
-
 // Ideal half-band low-pass under a Blackman window, normalised to unity gain at 0 Hz.
 void designDecimator(double (&fir)[kFirTaps])
 {
@@ -59,25 +57,28 @@ void resampleCabinet(double fs, std::vector<double>& ir)
 
 Synth::Synth() : ghosts(kNumGhosts), scratch(kNumGhosts), chorusBuf(kChorusSize, 0.0f)
 {
-    setRates(44100.0);
-    rampLen = std::max(1, static_cast<int32_t>(0.001 * rate2));
-    designDecimator(fir);
-    resampleCabinet(44100.0, cabIR);
-    cabHist.assign(2 * cabIR.size(), 0.0);
-    plate.prepare(44100.0);
+    sizeForRate(44100.0);
 }
 
-void Synth::setRates(double fs)
+// Everything that follows from the device rate, with rings and lines sized
+// (and zeroed) for it; the only place besides construction that allocates.
+void Synth::sizeForRate(double fs)
 {
     rate2 = 2.0 * fs;
     dt = 0.5 / fs;
     damperCoef = 1.0 - std::exp(-(1000.0 / 6.0) * dt);
     fadeCoef = 1.0 - std::exp(-(1000.0 / 15.0) * dt);
+    rampLen = std::max(1, static_cast<int32_t>(0.001 * rate2));
+    designDecimator(fir);
+    plate.prepare(fs);
+    resampleCabinet(fs, cabIR);
+    cabHist.assign(2 * cabIR.size(), 0.0);
+    cabPos = 0;
 }
 
 void Synth::prepare(double sampleRate)
 {
-    setRates(sampleRate);
+    sizeForRate(sampleRate);
 
     for (auto& v : voices)
         v = Voice {};
@@ -87,7 +88,6 @@ void Synth::prepare(double sampleRate)
     std::fill(std::begin(calibratedVersion), std::end(calibratedVersion), -1);
     ++tuningVersion;
 
-    designDecimator(fir);
     std::fill(std::begin(firRing), std::end(firRing), 0.0);
     firPos = 0;
 
@@ -102,14 +102,7 @@ void Synth::prepare(double sampleRate)
     tremGain[0] = tremGain[1] = 1.0;
     tremPhase = 0.0;
 
-    plate.prepare(sampleRate);
     plateOn = false;
-
-    rampLen = std::max(1, static_cast<int32_t>(0.001 * rate2));
-
-    resampleCabinet(sampleRate, cabIR);
-    cabHist.assign(2 * cabIR.size(), 0.0);
-    cabPos = 0;
 
     ampPrev = 0.0;
     symSmoothed = -1e9;

@@ -252,7 +252,7 @@ public:
     double tremPhase = 0.0;
 
 private:
-    void setRates(double fs);
+    void sizeForRate(double fs);
     void applyGhostCap();
     void startLines(Voice& v);
     void renderNoise(Voice& v, int n);

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <numbers>
 
 #include "KeyMath.h"
+#include "Maths.h"
 #include "ModeSetup.h"
 #include "Synth.h"
 
@@ -12,13 +12,6 @@ namespace ombrel
 
 namespace
 {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-double dbToGain(double db)
-{
-    return std::pow(10.0, db / 20.0);
-}
 
 // Clang loudness over the keyboard, peaking at note 59.
 double clangCurve(int n)
@@ -316,8 +309,8 @@ void Synth::calibrate(int n, Voice& v) const
     const double halfVelocity = v.velCurveS > 0.0 ? std::exp(-0.5 * v.velCurveS) : std::exp2(-v.velExp);
     for (int pass = 0; pass < 8 && v.velScale > 0.0; ++pass)
     {
-        const double dRef = (contactTime / std::numbers::pi) * v.velScale * halfVelocity;
-        v.hammerK = V.hammerMass * std::pow(std::numbers::pi / contactTime, 2.0)
+        const double dRef = (contactTime / kPi) * v.velScale * halfVelocity;
+        v.hammerK = V.hammerMass * std::pow(kPi / contactTime, 2.0)
                     * std::pow(dRef, 1.0 - v.hammerExponent);
         for (Mode& m : v.modes)
             m.re = m.im = 0.0;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "KeyMath.h"
+#include "Maths.h"
 #include "ModeSetup.h"
 #include "Synth.h"
 
@@ -11,8 +11,6 @@ namespace ombrel
 
 namespace
 {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 bool validNote(int n)
 {
@@ -121,7 +119,7 @@ void Synth::noteOn(int n, float velocity)
                                             : std::pow(vs, v.velExp);
     const double a = curved * jitter(rngA, 4.0);
     const double swingExp = std::max(kt.swingPow[k] + (V.swingPowKey[k] > 0.0f ? double(V.swingPowKey[k]) : 1.0), 0.05);
-    const double hammer = std::pow(10.0, V.hammerDbKey[k] / 20.0) * std::pow(a, swingExp);
+    const double hammer = dbToGain(V.hammerDbKey[k]) * std::pow(a, swingExp);
     v.hammerPos = 0.0;
     v.hammerVel = v.velScale * hammer;
     v.contact = true;
@@ -181,8 +179,8 @@ void Synth::noteOn(int n, float velocity)
         v.noiseLpCoef = 1.0 - std::exp(-kTwoPi * fn * dt);
         v.noiseGain = 3.0 / std::sqrt(v.noiseLpCoef);
         v.noiseHpCoef = V.thudHpDiv > 0.0f ? std::exp(-kTwoPi * fn * dt / V.thudHpDiv) : 0.0;
-        v.noiseDirect = std::pow(10.0, (double(V.thudDirectKey[k]) + kt.thudDirect[k]) / 20.0) * V.thudDirectGain;
-        const double level = jitter(rngB, 20.0) * std::pow(10.0, (double(V.thudDbKey[k]) + kt.thudDb[k]) / 20.0)
+        v.noiseDirect = dbToGain(double(V.thudDirectKey[k]) + kt.thudDirect[k]) * V.thudDirectGain;
+        const double level = jitter(rngB, 20.0) * dbToGain(double(V.thudDbKey[k]) + kt.thudDb[k])
                              * std::exp((vs - 1.0) * (V.thudVelSlope + V.thudVelCurve * (vs - 1.0)))
                              * params.hammerNoise;
         v.noiseLevel = level;
@@ -191,7 +189,7 @@ void Synth::noteOn(int n, float velocity)
     }
     else
     {
-        v.noiseLevel = jitter(rngB, 30.0) * std::pow(10.0, kt.thudDb[k] / 20.0) * 0.05 * vs * std::sqrt(vs)
+        v.noiseLevel = jitter(rngB, 30.0) * dbToGain(kt.thudDb[k]) * 0.05 * vs * std::sqrt(vs)
                        * params.hammerNoise * v.noiseKeyLevel;
         v.thudAmp = 0.0;
     }
@@ -232,7 +230,7 @@ void Synth::noteOff(int n)
 
     const double vs = v.velocity;
     const double velocityShape = std::exp(4.4 * (vs - 1.0)) * params.releaseNoise;
-    v.relStep = velocityShape * 0.19 * jitter(rngB, 20.0) * std::pow(10.0, releaseCurveDb(n) / 20.0);
+    v.relStep = velocityShape * 0.19 * jitter(rngB, 20.0) * dbToGain(releaseCurveDb(n));
     v.relStep2 = n <= 46 ? 0.18 : (n <= 52 ? 1.56 - 0.03 * n : 0.0);
     v.relHpCoef = std::exp(-kTwoPi * releaseHighPassHz(n) * dt);
     v.relFreq = std::min(700.0 * std::exp2((n - 28) / 8.0), 1300.0);
@@ -254,7 +252,7 @@ void Synth::noteOff(int n)
         const double w = kTwoPi * kRelHz[row][p] * dt;
         v.relPartCos[m] = r * std::cos(w);
         v.relPartSin[m] = r * std::sin(w);
-        v.relPartKick[m] = std::pow(10.0, kRelDb[row][p] / 20.0) * kick;
+        v.relPartKick[m] = dbToGain(kRelDb[row][p]) * kick;
         v.relPartIm[m] = v.relPartRe[m] = 0.0;
         longest = std::max(longest, t60);
     }

@@ -11,8 +11,6 @@ namespace ombrel
 namespace
 {
 
-constexpr double kPi = design::kPi;
-
 double fraction(double p) noexcept
 {
     return p - std::floor(p);

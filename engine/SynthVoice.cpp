@@ -91,8 +91,6 @@ double Synth::step(Voice& v, bool damperOn, double& directOut) const
 namespace
 {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Rotates z by r without the library's NaN-recovery path.
 inline void rotate(cplx& z, const cplx& r) noexcept
 {
@@ -129,7 +127,7 @@ void Synth::startLines(Voice& v)
     for (int j = 0; j < kNumLines; ++j)
     {
         const double db = lineDb(v.lineKey, j, v.strikeVel);
-        const double a = db > -110.0 ? std::pow(10.0, db / 20.0) * params.attackLines * v.linesLevel * v.gainTarget
+        const double a = db > -110.0 ? dbToGain(db) * params.attackLines * v.linesLevel * v.gainTarget
                                            * amp / v.refAmp
                                      : 0.0;
         v.lines[j] = cplx(a, 0.0);

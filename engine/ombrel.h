@@ -4,6 +4,7 @@
 #include "Biquad.h"
 #include "KeyMath.h"
 #include "KeyTuning.h"
+#include "Maths.h"
 #include "Params.h"
 #include "Plate.h"
 #include "Synth.h"
