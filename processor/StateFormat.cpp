@@ -75,8 +75,7 @@ void MarloAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
                             ? readDecimalInt(xml->getStringAttribute(kProgramAttribute))
                             : currentProgram;
     currentProgram = juce::jlimit(0, getNumPrograms() - 1, program);
-    while (xml->hasAttribute(kProgramAttribute))
-        xml->removeAttribute(kProgramAttribute);
+    xml->removeAttribute(kProgramAttribute);
 
     dropUnreadableValues(*xml, apvts);
     keepUnnamedParameters(*xml, apvts);

@@ -7,6 +7,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/ombrel.h"
+#include "tools/WavWriter.h"
 
 namespace
 {
@@ -83,14 +84,7 @@ int main(int argc, char** argv)
         }
     }
 
-    out.deleteFile();
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream>(out);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    if (stream->openedOk())
-        writer.reset(wav.createWriterFor(stream.get(), fs, 2, 24, {}, 0));
-    if (writer != nullptr)
-        stream.release(); // the writer owns it now
+    const auto writer = openStereoWav24(out, fs);
     if (writer == nullptr || !writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
     {
         std::fprintf(stderr, "Cannot write %s\n", out.getFullPathName().toRawUTF8());

@@ -10,6 +10,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "processor/MarloAudioProcessor.h"
+#include "tools/WavWriter.h"
 
 namespace
 {
@@ -114,15 +115,10 @@ int main(int argc, char** argv)
     processor->setRateAndBufferSizeDetails(options.rate, options.block);
     processor->prepareToPlay(options.rate, options.block);
 
-    options.wavFile.deleteFile();
-    auto stream = std::make_unique<juce::FileOutputStream>(options.wavFile);
-    if (!stream->openedOk())
-        return fail("cannot write " + options.wavFile.getFullPathName());
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer(wav.createWriterFor(stream.get(), options.rate, 2, 24, {}, 0));
+    auto writer = openStereoWav24(options.wavFile, options.rate);
     if (writer == nullptr)
-        return fail("cannot write a WAV file at " + juce::String(options.rate) + " Hz");
-    stream.release(); // the writer owns it now
+        return fail("cannot write a " + juce::String(options.rate) + " Hz WAV file at "
+                    + options.wavFile.getFullPathName());
 
     const double endOfEvents = events.getNumEvents() > 0 ? events.getEndTime() : 0.0;
     const auto lastSample = static_cast<juce::int64>(std::ceil((endOfEvents + kMaxTailSeconds) * options.rate));
