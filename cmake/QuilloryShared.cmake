@@ -5,7 +5,9 @@
 
 file(GLOB QUILLORY_SHARED_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
-    "${PROJECT_SOURCE_DIR}/presets/*.cpp")
+    "${PROJECT_SOURCE_DIR}/presets/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/*.cpp"
+    "${PROJECT_SOURCE_DIR}/editor/ui/*.cpp")
 
 # The application group whose container holds the user data folder on macOS;
 # it must match the group in the application's entitlements.
