@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CpuDispatch.h"
 #include "FilterDesign.h"
 #include "Synth.h"
 
@@ -251,8 +252,7 @@ void Synth::renderVoice(Voice& v, int n)
 
 // Built twice, for AVX2 and for any x86-64, and chosen once at load time: the
 // resonator bank runs four resonators per instruction where the CPU allows.
-// (Not under ThreadSanitizer, whose runtime starts after the chooser runs.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
+#if OMBREL_CPU_DISPATCH
 __attribute__((target_clones("avx2", "default")))
 #endif
 void Synth::renderNoise(Voice& v, int n)
