@@ -55,8 +55,11 @@ void resampleCabinet(double fs, std::vector<double>& ir)
 
 } // namespace
 
-Synth::Synth() : ghosts(kNumGhosts), scratch(kNumGhosts), chorusBuf(kChorusSize, 0.0f)
+Synth::Synth()
+    : ghosts(kNumGhosts), scratch(kNumGhosts), listed(kNumRecords, 0), chorusBuf(kChorusSize, 0.0f),
+      rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(1)
 {
+    sounding.reserve(kNumRecords);
     sizeForRate(44100.0);
 }
 
@@ -84,6 +87,8 @@ void Synth::prepare(double sampleRate)
         v = Voice {};
     for (auto& g : ghosts)
         g = Voice {};
+    sounding.clear();
+    std::fill(listed.begin(), listed.end(), 0);
 
     std::fill(std::begin(calibratedVersion), std::end(calibratedVersion), -1);
     ++tuningVersion;

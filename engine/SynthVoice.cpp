@@ -137,33 +137,52 @@ void Synth::startLines(Voice& v)
 
 void Synth::renderVoice(Voice& v, int n)
 {
-    const bool damperOn = !v.keyDown && !pedalDown;
+    VoiceRows& row = rows.back();
+    row.air = beginVoice(v);
+    voiceCore(v, n, row);
+    finishVoice(v, n, row);
+}
+
+// The work before a voice's samples: its level for the air and lines, the
+// attack lines once the hammer has left, and which lines are still audible.
+// Returns the air level of the stretch.
+double Synth::beginVoice(Voice& v)
+{
     const Mode& tine = v.modes[kTine];
     const Mode& bar = v.modes[kToneBar];
     const double magnitude = std::sqrt(tine.re * tine.re + tine.im * tine.im + bar.re * bar.re + bar.im * bar.im);
 
     if (v.airRef < 0.0 && !v.contact)
         v.airRef = magnitude + 1e-30;
+    // With no line counted last time and none pending, every line is already zero.
+    const bool linesMayRing = v.lineCount > 0 || v.linesPending;
     if (v.linesPending && !v.contact)
         startLines(v);
 
-    v.lineCount = 0;
-    const double lineFloor = (silenceThr / 24.0) * (silenceThr / 24.0);
-    for (int j = 0; j < kNumLines; ++j)
+    if (linesMayRing)
     {
-        if (std::norm(v.lines[j]) > lineFloor)
-            v.lineIdx[v.lineCount++] = j;
-        else
-            v.lines[j] = 0.0;
+        v.lineCount = 0;
+        const double lineFloor = (silenceThr / 24.0) * (silenceThr / 24.0);
+        for (int j = 0; j < kNumLines; ++j)
+        {
+            if (std::norm(v.lines[j]) > lineFloor)
+                v.lineIdx[v.lineCount++] = j;
+            else
+                v.lines[j] = 0.0;
+        }
     }
 
     double air = 0.0;
     if (v.airLevel > 0.0 && v.airRef > 0.0)
         air = std::min(magnitude / v.airRef, 1.0) * v.airLevel;
+    return air;
+}
 
-    const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
+// Hammer, modes, pickup and direct output of one voice, sample by sample.
+void Synth::voiceCore(Voice& v, int n, VoiceRows& out) const
+{
+    const bool damperOn = !v.keyDown && !pedalDown;
     double peak = 0.0;
-
     for (int i = 0; i < n; ++i)
     {
         double modal;
@@ -173,7 +192,6 @@ void Synth::renderVoice(Voice& v, int n)
 
         const double pickup = 1.0 / (c * c + 1.0);
         const double xA = (pickup - v.prevPickup) * v.pickupGain * v.gain;
-        mixA[i] += xA;
         v.prevPickup = pickup;
 
         double glock = 0.0;
@@ -184,9 +202,126 @@ void Synth::renderVoice(Voice& v, int n)
         const double u = p * v.directScale;
         const double xB =
             ((1.0 + 2.9 * u + u * u) * r6 + glock + (1.0 + 1.6 * u + u * u) * (modal - glock - r6)) * v.gain;
-        double direct = xB; // this sample's whole direct-mix output, added once below
         peak = std::max({ peak, std::abs(xA), std::abs(xB) });
+        out.a[i] = xA;
+        out.b[i] = xB;
+        out.gain[i] = v.gain;
+    }
+    out.peak = peak;
+}
 
+// The cores of the listed voices out of hammer contact whose dampers rest
+// (settled) or move, lane group by lane group, in record order.
+void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
+{
+    LaneGroup& g = laneGroup.front();
+    const int width = laneCount(laneSet);
+    int slot[kMaxLanes];
+    int j = 0;
+    while (j < count)
+    {
+        int lanes = 0;
+        uint32_t live = 0;
+        for (; j < count && lanes < width; ++j)
+        {
+            const Voice& v = record(order[j]);
+            const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
+            if (v.contact || (v.damper == target) != settled)
+                continue;
+            const int l = lanes++;
+            slot[l] = j;
+            for (int m = 0; m < kNumModes; ++m)
+            {
+                const Mode& mode = v.modes[m];
+                g.re[m][l] = mode.re;
+                g.im[m][l] = mode.im;
+                if (v.modeMask & (1u << m))
+                {
+                    g.freeCos[m][l] = mode.freeCos;
+                    g.freeSin[m][l] = mode.freeSin;
+                    g.dampCos[m][l] = mode.dampCos;
+                    g.dampSin[m][l] = mode.dampSin;
+                    g.outIm[m][l] = mode.outIm;
+                    g.outRe[m][l] = mode.outRe;
+                }
+                else
+                {
+                    g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
+                    g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
+                    g.outIm[m][l] = g.outRe[m][l] = 0.0;
+                }
+            }
+            live |= v.modeMask;
+            g.damper[l] = v.damper;
+            g.damperTarget[l] = target;
+            g.gain[l] = v.gain;
+            g.gainTarget[l] = v.gainTarget;
+            g.gainCoef[l] = v.gainCoef;
+            g.prevPickup[l] = v.prevPickup;
+            g.pickupGain[l] = v.pickupGain;
+            g.symOffset[l] = v.symOffset;
+            g.directScale[l] = v.directScale;
+            g.glockOn[l] = v.glockOn ? -1 : 0;
+            g.peak[l] = 0.0;
+        }
+        if (lanes == 0)
+            break;
+        // Lanes left over rest silent: no mode, no gain.
+        for (int l = lanes; l < width; ++l)
+        {
+            for (int m = 0; m < kNumModes; ++m)
+            {
+                g.re[m][l] = g.im[m][l] = 0.0;
+                g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
+                g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
+                g.outIm[m][l] = g.outRe[m][l] = 0.0;
+            }
+            g.damper[l] = g.damperTarget[l] = 0.0;
+            g.gain[l] = g.gainTarget[l] = g.gainCoef[l] = 0.0;
+            g.prevPickup[l] = g.pickupGain[l] = g.symOffset[l] = g.directScale[l] = 0.0;
+            g.glockOn[l] = 0;
+            g.peak[l] = 0.0;
+        }
+        g.liveModes = live;
+        g.settled = settled;
+        runLanes(laneSet, g, n, symSmoothed, damperCoef);
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+            {
+                const int m = __builtin_ctz(bits);
+                v.modes[m].re = g.re[m][l];
+                v.modes[m].im = g.im[m][l];
+            }
+            v.damper = g.damper[l];
+            v.gain = g.gain[l];
+            v.prevPickup = g.prevPickup[l];
+            VoiceRows& out = rows[static_cast<size_t>(slot[l])];
+            for (int i = 0; i < n; ++i)
+            {
+                out.a[i] = g.outA[i][l];
+                out.b[i] = g.outB[i][l];
+                out.gain[i] = g.outGain[i][l];
+            }
+            out.peak = g.peak[l];
+        }
+    }
+}
+
+// Lines and air on top of the core's output, the voice's sum into the mixes,
+// then its noise generators and the silence check.
+void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
+{
+    const bool damperOn = !v.keyDown && !pedalDown;
+    const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
+    const double air = in.air;
+    double peak = in.peak;
+
+    for (int i = 0; i < n; ++i)
+    {
+        double direct = in.b[i]; // this sample's whole direct-mix output, added once below
         if (v.lineCount > 0)
         {
             double sum = 0.0;
@@ -211,10 +346,11 @@ void Synth::renderVoice(Voice& v, int n)
                 rotate(v.airRot[r], v.airStep[r]);
             const double s = 2.0 * v.airRot[2].imag();
             const double comb = std::abs(s) > 1e-4 ? (v.airRot[0].imag() - v.airRot[1].imag()) / s : v.airCount;
-            const double xC = v.gain * air * comb;
+            const double xC = in.gain[i] * air * comb;
             direct += xC;
             peak = std::max(peak, std::abs(xC));
         }
+        mixA[i] += in.a[i];
         mixB[i] += direct;
     }
 
@@ -231,6 +367,45 @@ void Synth::renderVoice(Voice& v, int n)
     if (v.tickLevel > 1e-10)
         renderTick(v, n);
     endIfSilent(v, n, peak);
+}
+
+// Every listed voice for n internal samples, in record order: each voice's
+// core first (lanes where they can run), then each voice's lines, air, noise
+// and silence check, its output added to the mixes in record order.
+void Synth::renderSounding(int n)
+{
+    int count = 0;
+    for (const int32_t r : sounding)
+        if (record(r).active)
+            chunkOrder[static_cast<size_t>(count++)] = r;
+    const int32_t* order = chunkOrder.data();
+
+    for (int j = 0; j < count; ++j)
+        rows[static_cast<size_t>(j)].air = beginVoice(record(order[j]));
+
+    laneCores(n, order, count, true);
+    laneCores(n, order, count, false);
+    for (int j = 0; j < count; ++j)
+    {
+        Voice& v = record(order[j]);
+        if (v.contact)
+            voiceCore(v, n, rows[static_cast<size_t>(j)]);
+    }
+
+    for (int j = 0; j < count; ++j)
+        finishVoice(record(order[j]), n, rows[static_cast<size_t>(j)]);
+}
+
+void Synth::startSounding(Voice& v)
+{
+    v.active = true;
+    const Voice* const first = voices;
+    const int r = (&v >= first && &v < first + kNumVoices) ? static_cast<int>(&v - first)
+                                                          : kNumVoices + static_cast<int>(&v - ghosts.data());
+    if (listed[static_cast<size_t>(r)])
+        return;
+    listed[static_cast<size_t>(r)] = 1;
+    sounding.insert(std::upper_bound(sounding.begin(), sounding.end(), r), r);
 }
 
 // One sample of the hammer-noise resonators driven by e; returns their sum.

@@ -173,9 +173,10 @@ constexpr uint64_t kSame = 0; // no resonator-bank sum in the output's path, or 
 // Renders the case as the processor does: setParams once per block, events
 // at their sample within the block. Returns the hash of left then right per
 // block; peak receives the largest magnitude.
-uint64_t render(const Case& c, float& peak)
+uint64_t render(const Case& c, float& peak, InstructionSet lanes = instructionSet())
 {
     auto synth = std::make_unique<Synth>();
+    synth->laneSet = lanes;
     Params p = c.fx ? effectsOn(c.model) : Params {};
     p.model = c.model;
     synth->prepare(c.rate);
@@ -278,6 +279,31 @@ TEST_P(GoldenRender, OutputIsBitForBitTheRecordedOne)
 
 INSTANTIATE_TEST_SUITE_P(Performances, GoldenRender, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// The voices run side by side in the widest build the machine has; every
+// narrower build it can run gives the same output.
+TEST(GoldenRenderLanes, NarrowerBuildsGiveTheSameOutput)
+{
+#if defined(__clang__)
+    GTEST_SKIP() << "hashes recorded from gcc builds";
+#endif
+    const bool wideBank = instructionSet() != InstructionSet::baseline;
+    for (const InstructionSet lanes : { InstructionSet::baseline, InstructionSet::avx2 })
+    {
+        if (lanes >= instructionSet())
+            continue;
+        for (const Case& c : kCases)
+        {
+            const std::string name = c.name;
+            if (name != "Korvo_48k_b128" && name != "MarkII_48k_b128" && name != "Korvo_96k_b64_fx"
+                && name != "WorstKorvo_48k_b128_fx" && name != "WorstMarkII_48k_b100_fx")
+                continue;
+            float peak = 0.0f;
+            const uint64_t expected = !wideBank && c.expectedBaseline != kSame ? c.expectedBaseline : c.expected;
+            EXPECT_EQ(render(c, peak, lanes), expected) << c.name << " with the " << instructionSetName(lanes) << " lanes";
+        }
+    }
+}
 
 // The hash sees the output: another model gives another hash.
 TEST(GoldenRenderHash, DistinguishesOutputs)
