@@ -266,10 +266,13 @@ private:
         double gain[2 * kChunk];
         double peak;
         double air;
+        bool extrasDone; // lines and air already in b (side by side)
     };
     std::vector<VoiceRows> rows;      // one per record, plus one for renderVoice()
     std::vector<int32_t> chunkOrder;  // the chunk's sounding records
     std::vector<LaneGroup> laneGroup; // one
+    std::vector<ExtraGroup> extraGroup; // one
+    void laneExtras(int n, const int32_t* order, int count);
     void renderSounding(int n);
     double beginVoice(Voice& v);
     void voiceCore(Voice& v, int n, VoiceRows& out) const;

@@ -139,6 +139,7 @@ void Synth::renderVoice(Voice& v, int n)
 {
     VoiceRows& row = rows.back();
     row.air = beginVoice(v);
+    row.extrasDone = false;
     voiceCore(v, n, row);
     finishVoice(v, n, row);
 }
@@ -310,6 +311,115 @@ void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
     }
 }
 
+static_assert(kMaxLines == kNumLines);
+
+// The lines and air of every voice that has them, lane group by lane group.
+void Synth::laneExtras(int n, const int32_t* order, int count)
+{
+    ExtraGroup& g = extraGroup.front();
+    const int width = laneCount(laneSet);
+    int slot[kMaxLanes];
+    int j = 0;
+    while (j < count)
+    {
+        int lanes = 0;
+        uint32_t live = 0;
+        for (; j < count && lanes < width; ++j)
+        {
+            Voice& v = record(order[j]);
+            const VoiceRows& row = rows[static_cast<size_t>(j)];
+            const bool air = row.air > 1e-9;
+            if (v.lineCount == 0 && !air)
+                continue;
+            const int l = lanes++;
+            slot[l] = j;
+            const bool damperOn = !v.keyDown && !pedalDown;
+            const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
+            for (int k = 0; k < kMaxLines; ++k)
+            {
+                g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
+                g.lineRotRe[k][l] = 1.0;
+                g.lineRotIm[k][l] = 0.0;
+            }
+            uint32_t lines = 0;
+            for (int k = 0; k < v.lineCount; ++k)
+            {
+                const int line = v.lineIdx[k];
+                lines |= 1u << line;
+                g.lineRe[line][l] = v.lines[line].real();
+                g.lineIm[line][l] = v.lines[line].imag();
+                g.lineRotRe[line][l] = lineRot[line].real();
+                g.lineRotIm[line][l] = lineRot[line].imag();
+            }
+            live |= lines;
+            g.hasLines[l] = v.lineCount > 0 ? -1 : 0;
+            for (int i = 0; i < n; ++i)
+            {
+                double fade = 1.0;
+                if (v.lineCount > 0 && v.lineFade < rampLen)
+                {
+                    ++v.lineFade;
+                    fade = 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
+                }
+                g.fade[i][l] = fade;
+                g.gain[i][l] = row.gain[i];
+                g.outB[i][l] = row.b[i];
+            }
+            for (int r = 0; r < 3; ++r)
+            {
+                g.airRe[r][l] = v.airRot[r].real();
+                g.airIm[r][l] = v.airRot[r].imag();
+                g.airStepRe[r][l] = v.airStep[r].real();
+                g.airStepIm[r][l] = v.airStep[r].imag();
+            }
+            g.air[l] = row.air;
+            g.airCount[l] = v.airCount;
+            g.hasAir[l] = air ? -1 : 0;
+            g.peak[l] = row.peak;
+        }
+        if (lanes == 0)
+            break;
+        for (int l = lanes; l < width; ++l)
+        {
+            for (int k = 0; k < kMaxLines; ++k)
+            {
+                g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
+                g.lineRotRe[k][l] = 1.0;
+                g.lineRotIm[k][l] = 0.0;
+            }
+            for (int r = 0; r < 3; ++r)
+            {
+                g.airRe[r][l] = g.airStepRe[r][l] = 1.0;
+                g.airIm[r][l] = g.airStepIm[r][l] = 0.0;
+            }
+            g.air[l] = g.airCount[l] = g.peak[l] = 0.0;
+            g.hasLines[l] = g.hasAir[l] = 0;
+            for (int i = 0; i < n; ++i)
+                g.fade[i][l] = g.gain[i][l] = g.outB[i][l] = 0.0;
+        }
+        g.liveLines = live;
+        runExtraLanes(laneSet, g, n);
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            VoiceRows& row = rows[static_cast<size_t>(slot[l])];
+            for (int k = 0; k < v.lineCount; ++k)
+            {
+                const int line = v.lineIdx[k];
+                v.lines[line] = cplx(g.lineRe[line][l], g.lineIm[line][l]);
+            }
+            if (g.hasAir[l])
+                for (int r = 0; r < 3; ++r)
+                    v.airRot[r] = cplx(g.airRe[r][l], g.airIm[r][l]);
+            for (int i = 0; i < n; ++i)
+                row.b[i] = g.outB[i][l];
+            row.peak = g.peak[l];
+            row.extrasDone = true;
+        }
+    }
+}
+
 // Lines and air on top of the core's output, the voice's sum into the mixes,
 // then its noise generators and the silence check.
 void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
@@ -319,7 +429,12 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
     const double air = in.air;
     double peak = in.peak;
 
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && in.extrasDone; ++i)
+    {
+        mixA[i] += in.a[i];
+        mixB[i] += in.b[i];
+    }
+    for (int i = 0; i < n && !in.extrasDone; ++i)
     {
         double direct = in.b[i]; // this sample's whole direct-mix output, added once below
         if (v.lineCount > 0)
@@ -381,7 +496,10 @@ void Synth::renderSounding(int n)
     const int32_t* order = chunkOrder.data();
 
     for (int j = 0; j < count; ++j)
+    {
         rows[static_cast<size_t>(j)].air = beginVoice(record(order[j]));
+        rows[static_cast<size_t>(j)].extrasDone = false;
+    }
 
     laneCores(n, order, count, true);
     laneCores(n, order, count, false);
@@ -391,6 +509,8 @@ void Synth::renderSounding(int n)
         if (v.contact)
             voiceCore(v, n, rows[static_cast<size_t>(j)]);
     }
+
+    laneExtras(n, order, count);
 
     for (int j = 0; j < count; ++j)
         finishVoice(record(order[j]), n, rows[static_cast<size_t>(j)]);

@@ -195,9 +195,80 @@ OMBREL_LANE_FN void run(LaneGroup& g, int n, double sym, double damperCoef) noex
     store(g.peak, peak);
 }
 
+template <int W>
+OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    using M = typename Lanes<W>::M;
+    const D zero = splat<D>(0.0);
+    const D two = splat<D>(2.0);
+    const D combFloor = splat<D>(1e-4);
+    const uint32_t live = g.liveLines;
+    M hasLines, hasAir;
+    std::memcpy(&hasLines, g.hasLines, sizeof hasLines);
+    std::memcpy(&hasAir, g.hasAir, sizeof hasAir);
+    const D air = load<D>(g.air);
+    const D airCount = load<D>(g.airCount);
+    D peak = load<D>(g.peak);
+    D airRe[3], airIm[3];
+    for (int r = 0; r < 3; ++r)
+    {
+        airRe[r] = load<D>(g.airRe[r]);
+        airIm[r] = load<D>(g.airIm[r]);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        D direct = load<D>(g.outB[i]);
+
+        D sum = zero;
+        for (uint32_t bits = live; bits != 0; bits &= bits - 1)
+        {
+            const int j = __builtin_ctz(bits);
+            const D zr = load<D>(g.lineRe[j]), zi = load<D>(g.lineIm[j]);
+            const D rr = load<D>(g.lineRotRe[j]), ri = load<D>(g.lineRotIm[j]);
+            const D re = zr * rr - zi * ri;
+            const D im = zr * ri + zi * rr;
+            store(g.lineRe[j], re);
+            store(g.lineIm[j], im);
+            sum += im;
+        }
+        sum *= load<D>(g.fade[i]);
+        direct = select<D, M>(hasLines, direct + sum, direct);
+        peak = select<D, M>(hasLines, larger<D, M>(peak, magnitude<D, M>(sum)), peak);
+
+        for (int r = 0; r < 3; ++r)
+        {
+            const D zr = airRe[r], zi = airIm[r];
+            const D rr = load<D>(g.airStepRe[r]), ri = load<D>(g.airStepIm[r]);
+            airRe[r] = zr * rr - zi * ri;
+            airIm[r] = zr * ri + zi * rr;
+        }
+        const D s = two * airIm[2];
+        const D comb = select<D, M>((M)(magnitude<D, M>(s) > combFloor), (airIm[0] - airIm[1]) / s, airCount);
+        const D xC = load<D>(g.gain[i]) * air * comb;
+        direct = select<D, M>(hasAir, direct + xC, direct);
+        peak = select<D, M>(hasAir, larger<D, M>(peak, magnitude<D, M>(xC)), peak);
+
+        store(g.outB[i], direct);
+    }
+
+    for (int r = 0; r < 3; ++r)
+    {
+        store(g.airRe[r], airRe[r]);
+        store(g.airIm[r], airIm[r]);
+    }
+    store(g.peak, peak);
+}
+
 void runBaseline(LaneGroup& g, int n, double sym, double damperCoef) noexcept
 {
     run<2>(g, n, sym, damperCoef);
+}
+
+void extrasBaseline(ExtraGroup& g, int n) noexcept
+{
+    runExtras<2>(g, n);
 }
 
 #if OMBREL_CPU_DISPATCH
@@ -210,11 +281,22 @@ __attribute__((target("avx512f"))) void runAvx512(LaneGroup& g, int n, double sy
 {
     run<8>(g, n, sym, damperCoef);
 }
+
+__attribute__((target("avx2"))) void extrasAvx2(ExtraGroup& g, int n) noexcept
+{
+    runExtras<4>(g, n);
+}
+
+__attribute__((target("avx512f"))) void extrasAvx512(ExtraGroup& g, int n) noexcept
+{
+    runExtras<8>(g, n);
+}
 #endif
 
 struct Kernel
 {
     void (*run)(LaneGroup&, int, double, double) noexcept;
+    void (*extras)(ExtraGroup&, int) noexcept;
     int lanes;
 };
 
@@ -223,13 +305,13 @@ Kernel kernel(InstructionSet set) noexcept
 #if OMBREL_CPU_DISPATCH
     const InstructionSet widest = instructionSet();
     if (set == InstructionSet::avx512 && widest == InstructionSet::avx512)
-        return { runAvx512, 8 };
+        return { runAvx512, extrasAvx512, 8 };
     if (set != InstructionSet::baseline && widest != InstructionSet::baseline)
-        return { runAvx2, 4 };
+        return { runAvx2, extrasAvx2, 4 };
 #else
     (void)set;
 #endif
-    return { runBaseline, 2 };
+    return { runBaseline, extrasBaseline, 2 };
 }
 
 } // namespace
@@ -242,6 +324,11 @@ int laneCount(InstructionSet set) noexcept
 void runLanes(InstructionSet set, LaneGroup& g, int n, double sym, double damperCoef) noexcept
 {
     kernel(set).run(g, n, sym, damperCoef);
+}
+
+void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept
+{
+    kernel(set).extras(g, n);
 }
 
 } // namespace ombrel

@@ -9,6 +9,7 @@ namespace ombrel
 {
 
 constexpr int kMaxLanes = 8; // the widest build: eight doubles per AVX-512 register
+constexpr int kMaxLines = 24; // attack lines per key
 
 // The modal core of several voices side by side, one voice per lane: damper,
 // the sixteen mode rotations, the pickup and the direct output, each lane doing
@@ -46,6 +47,31 @@ struct LaneGroup
     bool settled = false;   // every lane's damper rests at its target: rotations fixed for the stretch
 };
 
+// The attack lines and the air of several voices side by side, added to their
+// direct outputs in the scalar order: per sample, the lines' sum (in line
+// order, faded in), then the air. A line that is off in a lane rotates by
+// identity from zero; a lane without lines or air leaves its output alone.
+struct ExtraGroup
+{
+    alignas(64) double lineRe[kMaxLines][kMaxLanes];
+    alignas(64) double lineIm[kMaxLines][kMaxLanes];
+    alignas(64) double lineRotRe[kMaxLines][kMaxLanes];
+    alignas(64) double lineRotIm[kMaxLines][kMaxLanes];
+    alignas(64) double airRe[3][kMaxLanes];
+    alignas(64) double airIm[3][kMaxLanes];
+    alignas(64) double airStepRe[3][kMaxLanes];
+    alignas(64) double airStepIm[3][kMaxLanes];
+    alignas(64) double air[kMaxLanes];
+    alignas(64) double airCount[kMaxLanes];
+    alignas(64) int64_t hasLines[kMaxLanes]; // all bits set when on
+    alignas(64) int64_t hasAir[kMaxLanes];
+    alignas(64) double peak[kMaxLanes];
+    alignas(64) double fade[2 * kChunk][kMaxLanes]; // the lines' fade-in factor, 1 once faded in
+    alignas(64) double gain[2 * kChunk][kMaxLanes];
+    alignas(64) double outB[2 * kChunk][kMaxLanes]; // in: the core's direct output; out: with lines and air
+    uint32_t liveLines = 0; // lines on in any lane
+};
+
 // Lanes of the build for the instruction set (8, 4 or 2); a set this machine
 // or this build lacks falls back to the next narrower one.
 int laneCount(InstructionSet set) noexcept;
@@ -53,5 +79,8 @@ int laneCount(InstructionSet set) noexcept;
 // Runs the group for n internal samples (n <= 2 * kChunk) with the smoothed
 // pickup symmetry sym and the damper's smoothing coefficient.
 void runLanes(InstructionSet set, LaneGroup& g, int n, double sym, double damperCoef) noexcept;
+
+// Runs the group's lines and air for n internal samples.
+void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept;
 
 } // namespace ombrel
