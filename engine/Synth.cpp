@@ -60,6 +60,8 @@ Synth::Synth()
       rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(1), extraGroup(1)
 {
     sounding.reserve(kNumRecords);
+    // Three rows per core lane, one per line lane; core groups (two kinds) and line groups each leave at most one lane group part-filled.
+    laneOut.assign(static_cast<size_t>(2 * kChunk) * (4 * kNumRecords + 9 * kMaxLanes), 0.0);
     sizeForRate(44100.0);
 }
 

@@ -264,10 +264,20 @@ private:
         double a[2 * kChunk];
         double b[2 * kChunk];
         double gain[2 * kChunk];
+        // Where the rows are: the arrays above (stride 1) or a lane block
+        // (stride = lanes); the gain row shares the pickup row's stride.
+        const double* outA;
+        const double* outB;
+        const double* outGain;
+        int strideA;
+        int strideB;
         double peak;
         double air;
-        bool extrasDone; // lines and air already in b (side by side)
+        bool extrasDone; // lines and air already in outB (side by side)
     };
+    std::vector<double> laneOut; // the lane groups' output blocks of one chunk
+    size_t laneOutUsed = 0;
+    double* takeLaneBlock(int lanes) noexcept;
     std::vector<VoiceRows> rows;      // one per record, plus one for renderVoice()
     std::vector<int32_t> chunkOrder;  // the chunk's sounding records
     std::vector<LaneGroup> laneGroup; // one

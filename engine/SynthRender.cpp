@@ -303,8 +303,10 @@ void Synth::renderChain(float* left, float* right, int count)
         }
         chorusPos = chorusPos + 1 == kChorusSize ? 0 : chorusPos + 1;
 
-        double vl, vr;
-        tremShapes(p.tremShape, tri, tremPhase, vl, vr);
+        // At depth 0 the shapes are multiplied by zero: an exact zero without them.
+        double vl = 0.0, vr = 0.0;
+        if (p.tremDepth != 0.0f)
+            tremShapes(p.tremShape, tri, tremPhase, vl, vr);
         tremPhase += tremStep;
         if (tremPhase >= 1.0)
             tremPhase -= 1.0;

@@ -209,6 +209,10 @@ void Synth::voiceCore(Voice& v, int n, VoiceRows& out) const
         out.gain[i] = v.gain;
     }
     out.peak = peak;
+    out.outA = out.a;
+    out.outB = out.b;
+    out.outGain = out.gain;
+    out.strideA = out.strideB = 1;
 }
 
 // The cores of the listed voices out of hammer contact whose dampers rest
@@ -285,6 +289,9 @@ void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
         }
         g.liveModes = live;
         g.settled = settled;
+        g.outA = takeLaneBlock(3 * width);
+        g.outB = g.outA + 2 * kChunk * width;
+        g.outGain = g.outB + 2 * kChunk * width;
         runLanes(laneSet, g, n, symSmoothed, damperCoef);
 
         for (int l = 0; l < lanes; ++l)
@@ -300,12 +307,10 @@ void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
             v.gain = g.gain[l];
             v.prevPickup = g.prevPickup[l];
             VoiceRows& out = rows[static_cast<size_t>(slot[l])];
-            for (int i = 0; i < n; ++i)
-            {
-                out.a[i] = g.outA[i][l];
-                out.b[i] = g.outB[i][l];
-                out.gain[i] = g.outGain[i][l];
-            }
+            out.outA = g.outA + l;
+            out.outB = g.outB + l;
+            out.outGain = g.outGain + l;
+            out.strideA = out.strideB = width;
             out.peak = g.peak[l];
         }
     }
@@ -362,8 +367,8 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
                     fade = 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
                 }
                 g.fade[i][l] = fade;
-                g.gain[i][l] = row.gain[i];
-                g.outB[i][l] = row.b[i];
+                g.gain[i][l] = row.outGain[i * row.strideA];
+                g.inB[i][l] = row.outB[i * row.strideB];
             }
             for (int r = 0; r < 3; ++r)
             {
@@ -395,9 +400,10 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
             g.air[l] = g.airCount[l] = g.peak[l] = 0.0;
             g.hasLines[l] = g.hasAir[l] = 0;
             for (int i = 0; i < n; ++i)
-                g.fade[i][l] = g.gain[i][l] = g.outB[i][l] = 0.0;
+                g.fade[i][l] = g.gain[i][l] = g.inB[i][l] = 0.0;
         }
         g.liveLines = live;
+        g.outB = takeLaneBlock(width);
         runExtraLanes(laneSet, g, n);
 
         for (int l = 0; l < lanes; ++l)
@@ -412,8 +418,8 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
             if (g.hasAir[l])
                 for (int r = 0; r < 3; ++r)
                     v.airRot[r] = cplx(g.airRe[r][l], g.airIm[r][l]);
-            for (int i = 0; i < n; ++i)
-                row.b[i] = g.outB[i][l];
+            row.outB = g.outB + l;
+            row.strideB = width;
             row.peak = g.peak[l];
             row.extrasDone = true;
         }
@@ -429,14 +435,18 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
     const double air = in.air;
     double peak = in.peak;
 
-    for (int i = 0; i < n && in.extrasDone; ++i)
-    {
-        mixA[i] += in.a[i];
-        mixB[i] += in.b[i];
-    }
+    const double* const outA = in.outA;
+    const double* const outB = in.outB;
+    const int strideA = in.strideA, strideB = in.strideB;
+    if (in.extrasDone)
+        for (int i = 0; i < n; ++i)
+        {
+            mixA[i] += outA[i * strideA];
+            mixB[i] += outB[i * strideB];
+        }
     for (int i = 0; i < n && !in.extrasDone; ++i)
     {
-        double direct = in.b[i]; // this sample's whole direct-mix output, added once below
+        double direct = outB[i * strideB]; // this sample's whole direct-mix output, added once below
         if (v.lineCount > 0)
         {
             double sum = 0.0;
@@ -461,11 +471,11 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
                 rotate(v.airRot[r], v.airStep[r]);
             const double s = 2.0 * v.airRot[2].imag();
             const double comb = std::abs(s) > 1e-4 ? (v.airRot[0].imag() - v.airRot[1].imag()) / s : v.airCount;
-            const double xC = in.gain[i] * air * comb;
+            const double xC = in.outGain[i * strideA] * air * comb;
             direct += xC;
             peak = std::max(peak, std::abs(xC));
         }
-        mixA[i] += in.a[i];
+        mixA[i] += outA[i * strideA];
         mixB[i] += direct;
     }
 
@@ -494,6 +504,7 @@ void Synth::renderSounding(int n)
         if (record(r).active)
             chunkOrder[static_cast<size_t>(count++)] = r;
     const int32_t* order = chunkOrder.data();
+    laneOutUsed = 0;
 
     for (int j = 0; j < count; ++j)
     {
@@ -514,6 +525,14 @@ void Synth::renderSounding(int n)
 
     for (int j = 0; j < count; ++j)
         finishVoice(record(order[j]), n, rows[static_cast<size_t>(j)]);
+}
+
+// A lane group's output block for this chunk: 2 * kChunk samples of `lanes` values.
+double* Synth::takeLaneBlock(int lanes) noexcept
+{
+    double* block = laneOut.data() + laneOutUsed;
+    laneOutUsed += static_cast<size_t>(2 * kChunk * lanes);
+    return block;
 }
 
 void Synth::startSounding(Voice& v)
@@ -692,9 +711,12 @@ void Synth::endIfSilent(Voice& v, int n, double peak)
         return;
     }
 
+    // A mode outside the mask is at rest (its state was zeroed when it left),
+    // so its term is an exact zero: the sum over the mask, in mode order, is the same.
     double energy = 0.0;
-    for (const Mode& m : v.modes)
+    for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
     {
+        const Mode& m = v.modes[__builtin_ctz(bits)];
         const double w = m.outRe > 0.0 ? 1.0 : m.dispGain * m.dispGain;
         energy += w * (m.re * m.re + m.im * m.im);
     }

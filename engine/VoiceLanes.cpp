@@ -179,9 +179,9 @@ OMBREL_LANE_FN void run(LaneGroup& g, int n, double sym, double damperCoef) noex
         const D xB = ((one + c29 * u + u * u) * r6 + glock + (one + c16 * u + u * u) * (direct - glock - r6)) * gain;
         peak = larger<D, M>(larger<D, M>(peak, magnitude<D, M>(xA)), magnitude<D, M>(xB));
 
-        store(g.outA[i], xA);
-        store(g.outB[i], xB);
-        store(g.outGain[i], gain);
+        store(g.outA + i * W, xA);
+        store(g.outB + i * W, xB);
+        store(g.outGain + i * W, gain);
     }
 
     for (int m = 0; m < kNumModes; ++m)
@@ -219,7 +219,7 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        D direct = load<D>(g.outB[i]);
+        D direct = load<D>(g.inB[i]);
 
         D sum = zero;
         for (uint32_t bits = live; bits != 0; bits &= bits - 1)
@@ -250,7 +250,7 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
         direct = select<D, M>(hasAir, direct + xC, direct);
         peak = select<D, M>(hasAir, larger<D, M>(peak, magnitude<D, M>(xC)), peak);
 
-        store(g.outB[i], direct);
+        store(g.outB + i * W, direct);
     }
 
     for (int r = 0; r < 3; ++r)

@@ -39,10 +39,11 @@ struct LaneGroup
     alignas(64) double directScale[kMaxLanes];
     alignas(64) int64_t glockOn[kMaxLanes]; // all bits set when on
     alignas(64) double peak[kMaxLanes];
-    // Per internal sample and lane: pickup output, direct output, gain.
-    alignas(64) double outA[2 * kChunk][kMaxLanes];
-    alignas(64) double outB[2 * kChunk][kMaxLanes];
-    alignas(64) double outGain[2 * kChunk][kMaxLanes];
+    // Where the outputs go, per internal sample i and lane l at [i * lanes + l]:
+    // pickup output, direct output, gain.
+    double* outA = nullptr;
+    double* outB = nullptr;
+    double* outGain = nullptr;
     uint32_t liveModes = 0; // modes on in any lane
     bool settled = false;   // every lane's damper rests at its target: rotations fixed for the stretch
 };
@@ -68,7 +69,8 @@ struct ExtraGroup
     alignas(64) double peak[kMaxLanes];
     alignas(64) double fade[2 * kChunk][kMaxLanes]; // the lines' fade-in factor, 1 once faded in
     alignas(64) double gain[2 * kChunk][kMaxLanes];
-    alignas(64) double outB[2 * kChunk][kMaxLanes]; // in: the core's direct output; out: with lines and air
+    alignas(64) double inB[2 * kChunk][kMaxLanes]; // the core's direct output
+    double* outB = nullptr; // with lines and air, at [i * lanes + l]
     uint32_t liveLines = 0; // lines on in any lane
 };
 
