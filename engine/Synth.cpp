@@ -57,7 +57,7 @@ void resampleCabinet(double fs, std::vector<double>& ir)
 
 Synth::Synth()
     : ghosts(kNumGhosts), scratch(kNumGhosts), listed(kNumRecords, 0), chorusBuf(kChorusSize, 0.0f),
-      rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(1), extraGroup(1)
+      rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(kMaxGroupsAtOnce), extraGroup(1)
 {
     sounding.reserve(kNumRecords);
     // Three rows per core lane, one per line lane; core groups (two kinds) and line groups each leave at most one lane group part-filled.

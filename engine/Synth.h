@@ -198,6 +198,10 @@ public:
 
     // Record index r: the key voices, then the ghosts.
     Voice& record(int r) noexcept { return r < kNumVoices ? voices[r] : ghosts[static_cast<size_t>(r - kNumVoices)]; }
+    const Voice& record(int r) const noexcept
+    {
+        return r < kNumVoices ? voices[r] : ghosts[static_cast<size_t>(r - kNumVoices)];
+    }
 
     Params params;
     Voice voices[kNumVoices];
@@ -280,7 +284,8 @@ private:
     double* takeLaneBlock(int lanes) noexcept;
     std::vector<VoiceRows> rows;      // one per record, plus one for renderVoice()
     std::vector<int32_t> chunkOrder;  // the chunk's sounding records
-    std::vector<LaneGroup> laneGroup; // one
+    std::vector<LaneGroup> laneGroup; // kMaxGroupsAtOnce
+    int fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot) const;
     std::vector<ExtraGroup> extraGroup; // one
     void laneExtras(int n, const int32_t* order, int count);
     void renderSounding(int n);

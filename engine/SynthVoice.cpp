@@ -215,103 +215,128 @@ void Synth::voiceCore(Voice& v, int n, VoiceRows& out) const
     out.strideA = out.strideB = 1;
 }
 
-// The cores of the listed voices out of hammer contact whose dampers rest
-// (settled) or move, lane group by lane group, in record order.
-void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
+// Fills lane group g from the listed voices from order[j] on that are out of
+// hammer contact and whose dampers rest (settled) or move; advances j past the
+// voices looked at. Returns the lanes filled; slot receives their row indices.
+int Synth::fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot) const
 {
-    LaneGroup& g = laneGroup.front();
     const int width = laneCount(laneSet);
-    int slot[kMaxLanes];
-    int j = 0;
-    while (j < count)
+    int lanes = 0;
+    uint32_t live = 0;
+    for (; j < count && lanes < width; ++j)
     {
-        int lanes = 0;
-        uint32_t live = 0;
-        for (; j < count && lanes < width; ++j)
+        const Voice& v = record(order[j]);
+        const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
+        if (v.contact || (v.damper == target) != settled)
+            continue;
+        const int l = lanes++;
+        slot[l] = j;
+        for (int m = 0; m < kNumModes; ++m)
         {
-            const Voice& v = record(order[j]);
-            const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
-            if (v.contact || (v.damper == target) != settled)
-                continue;
-            const int l = lanes++;
-            slot[l] = j;
-            for (int m = 0; m < kNumModes; ++m)
+            const Mode& mode = v.modes[m];
+            g.re[m][l] = mode.re;
+            g.im[m][l] = mode.im;
+            if (v.modeMask & (1u << m))
             {
-                const Mode& mode = v.modes[m];
-                g.re[m][l] = mode.re;
-                g.im[m][l] = mode.im;
-                if (v.modeMask & (1u << m))
-                {
-                    g.freeCos[m][l] = mode.freeCos;
-                    g.freeSin[m][l] = mode.freeSin;
-                    g.dampCos[m][l] = mode.dampCos;
-                    g.dampSin[m][l] = mode.dampSin;
-                    g.outIm[m][l] = mode.outIm;
-                    g.outRe[m][l] = mode.outRe;
-                }
-                else
-                {
-                    g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
-                    g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
-                    g.outIm[m][l] = g.outRe[m][l] = 0.0;
-                }
+                g.freeCos[m][l] = mode.freeCos;
+                g.freeSin[m][l] = mode.freeSin;
+                g.dampCos[m][l] = mode.dampCos;
+                g.dampSin[m][l] = mode.dampSin;
+                g.outIm[m][l] = mode.outIm;
+                g.outRe[m][l] = mode.outRe;
             }
-            live |= v.modeMask;
-            g.damper[l] = v.damper;
-            g.damperTarget[l] = target;
-            g.gain[l] = v.gain;
-            g.gainTarget[l] = v.gainTarget;
-            g.gainCoef[l] = v.gainCoef;
-            g.prevPickup[l] = v.prevPickup;
-            g.pickupGain[l] = v.pickupGain;
-            g.symOffset[l] = v.symOffset;
-            g.directScale[l] = v.directScale;
-            g.glockOn[l] = v.glockOn ? -1 : 0;
-            g.peak[l] = 0.0;
-        }
-        if (lanes == 0)
-            break;
-        // Lanes left over rest silent: no mode, no gain.
-        for (int l = lanes; l < width; ++l)
-        {
-            for (int m = 0; m < kNumModes; ++m)
+            else
             {
-                g.re[m][l] = g.im[m][l] = 0.0;
                 g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
                 g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
                 g.outIm[m][l] = g.outRe[m][l] = 0.0;
             }
-            g.damper[l] = g.damperTarget[l] = 0.0;
-            g.gain[l] = g.gainTarget[l] = g.gainCoef[l] = 0.0;
-            g.prevPickup[l] = g.pickupGain[l] = g.symOffset[l] = g.directScale[l] = 0.0;
-            g.glockOn[l] = 0;
-            g.peak[l] = 0.0;
         }
-        g.liveModes = live;
-        g.settled = settled;
-        g.outA = takeLaneBlock(3 * width);
-        g.outB = g.outA + 2 * kChunk * width;
-        g.outGain = g.outB + 2 * kChunk * width;
-        runLanes(laneSet, g, n, symSmoothed, damperCoef);
-
-        for (int l = 0; l < lanes; ++l)
+        live |= v.modeMask;
+        g.damper[l] = v.damper;
+        g.damperTarget[l] = target;
+        g.gain[l] = v.gain;
+        g.gainTarget[l] = v.gainTarget;
+        g.gainCoef[l] = v.gainCoef;
+        g.prevPickup[l] = v.prevPickup;
+        g.pickupGain[l] = v.pickupGain;
+        g.symOffset[l] = v.symOffset;
+        g.directScale[l] = v.directScale;
+        g.glockOn[l] = v.glockOn ? -1 : 0;
+        g.peak[l] = 0.0;
+    }
+    if (lanes == 0)
+        return 0;
+    // Lanes left over rest silent: no mode, no gain.
+    for (int l = lanes; l < width; ++l)
+    {
+        for (int m = 0; m < kNumModes; ++m)
         {
-            Voice& v = record(order[slot[l]]);
-            for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+            g.re[m][l] = g.im[m][l] = 0.0;
+            g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
+            g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
+            g.outIm[m][l] = g.outRe[m][l] = 0.0;
+        }
+        g.damper[l] = g.damperTarget[l] = 0.0;
+        g.gain[l] = g.gainTarget[l] = g.gainCoef[l] = 0.0;
+        g.prevPickup[l] = g.pickupGain[l] = g.symOffset[l] = g.directScale[l] = 0.0;
+        g.glockOn[l] = 0;
+        g.peak[l] = 0.0;
+    }
+    g.liveModes = live;
+    g.settled = settled;
+    return lanes;
+}
+
+// The cores of the listed voices out of hammer contact whose dampers rest
+// (settled) or move, two lane groups at a time, in record order.
+void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
+{
+    const int width = laneCount(laneSet);
+    int slot[kMaxGroupsAtOnce][kMaxLanes];
+    int lanes[kMaxGroupsAtOnce];
+    LaneGroup* groups[kMaxGroupsAtOnce];
+    int j = 0;
+    while (j < count)
+    {
+        int filled = 0;
+        for (; filled < kMaxGroupsAtOnce; ++filled)
+        {
+            LaneGroup& g = laneGroup[static_cast<size_t>(filled)];
+            lanes[filled] = fillLaneGroup(g, order, count, j, settled, slot[filled]);
+            if (lanes[filled] == 0)
+                break;
+            g.outA = takeLaneBlock(3 * width);
+            g.outB = g.outA + 2 * kChunk * width;
+            g.outGain = g.outB + 2 * kChunk * width;
+            groups[filled] = &g;
+        }
+        if (filled == 0)
+            break;
+        runLanes(laneSet, groups, filled, n, symSmoothed, damperCoef);
+
+        for (int k = 0; k < filled; ++k)
+        {
+            const LaneGroup& g = *groups[k];
+            for (int l = 0; l < lanes[k]; ++l)
             {
-                const int m = __builtin_ctz(bits);
-                v.modes[m].re = g.re[m][l];
-                v.modes[m].im = g.im[m][l];
+                Voice& v = record(order[slot[k][l]]);
+                for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+                {
+                    const int m = __builtin_ctz(bits);
+                    v.modes[m].re = g.re[m][l];
+                    v.modes[m].im = g.im[m][l];
+                }
+                v.damper = g.damper[l];
+                v.gain = g.gain[l];
+                v.prevPickup = g.prevPickup[l];
+                VoiceRows& out = rows[static_cast<size_t>(slot[k][l])];
+                out.outA = g.outA + l;
+                out.outB = g.outB + l;
+                out.outGain = g.outGain + l;
+                out.strideA = out.strideB = width;
+                out.peak = g.peak[l];
             }
-            v.damper = g.damper[l];
-            v.gain = g.gain[l];
-            v.prevPickup = g.prevPickup[l];
-            VoiceRows& out = rows[static_cast<size_t>(slot[l])];
-            out.outA = g.outA + l;
-            out.outB = g.outB + l;
-            out.outGain = g.outGain + l;
-            out.strideA = out.strideB = width;
-            out.peak = g.peak[l];
         }
     }
 }
@@ -438,13 +463,18 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
     const double* const outA = in.outA;
     const double* const outB = in.outB;
     const int strideA = in.strideA, strideB = in.strideB;
-    if (in.extrasDone)
+    const bool extras = !in.extrasDone && (v.lineCount > 0 || air > 1e-9);
+    if (!extras)
+    {
+        double* const toA = mixA;
+        double* const toB = mixB;
         for (int i = 0; i < n; ++i)
         {
-            mixA[i] += outA[i * strideA];
-            mixB[i] += outB[i * strideB];
+            toA[i] += outA[i * strideA];
+            toB[i] += outB[i * strideB];
         }
-    for (int i = 0; i < n && !in.extrasDone; ++i)
+    }
+    for (int i = 0; i < n && extras; ++i)
     {
         double direct = outB[i * strideB]; // this sample's whole direct-mix output, added once below
         if (v.lineCount > 0)

@@ -79,8 +79,10 @@ OMBREL_LANE_FN D larger(D a, D b) noexcept
     return select<D, M>((M)(a < b), b, a);
 }
 
-template <int W>
-OMBREL_LANE_FN void run(LaneGroup& g, int n, double sym, double damperCoef) noexcept
+// G groups at once: each group's sums are chains of dependent additions, so
+// two independent groups keep the arithmetic units busy.
+template <int W, int G>
+OMBREL_LANE_FN void run(LaneGroup* const* groups, int n, double sym, double damperCoef) noexcept
 {
     using D = typename Lanes<W>::D;
     using M = typename Lanes<W>::M;
@@ -91,108 +93,150 @@ OMBREL_LANE_FN void run(LaneGroup& g, int n, double sym, double damperCoef) noex
     const D tiny = splat<D>(1e-12);
     const D c29 = splat<D>(2.9);
     const D c16 = splat<D>(1.6);
-    const uint32_t live = g.liveModes;
+    const bool settled = groups[0]->settled;
+    uint32_t live = 0;
+    for (int k = 0; k < G; ++k)
+        live |= groups[k]->liveModes; // a mode off in every lane of a group is identity there
 
-    D re[kNumModes], im[kNumModes];
-    for (int m = 0; m < kNumModes; ++m)
+    D re[G][kNumModes], im[G][kNumModes];
+    D restCos[G][kNumModes], restSin[G][kNumModes];
+    D damper[G], target[G], gain[G], gainTarget[G], gainCoef[G], prevPickup[G], pickupGain[G], symOffset[G],
+        directScale[G], peak[G];
+    M glockOn[G];
+    for (int k = 0; k < G; ++k)
     {
-        re[m] = load<D>(g.re[m]);
-        im[m] = load<D>(g.im[m]);
-    }
-    D damper = load<D>(g.damper);
-    const D target = load<D>(g.damperTarget);
-    D gain = load<D>(g.gain);
-    const D gainTarget = load<D>(g.gainTarget);
-    const D gainCoef = load<D>(g.gainCoef);
-    D prevPickup = load<D>(g.prevPickup);
-    const D pickupGain = load<D>(g.pickupGain);
-    const D symOffset = load<D>(g.symOffset);
-    const D directScale = load<D>(g.directScale);
-    M glockOn;
-    std::memcpy(&glockOn, g.glockOn, sizeof glockOn);
-    D peak = load<D>(g.peak);
-
-    // Rotations while the damper rests: lifted (0) takes the free one, down (1) the damped one.
-    D restCos[kNumModes], restSin[kNumModes];
-    if (g.settled)
-    {
-        const M lifted = (M)(damper == zero);
+        const LaneGroup& g = *groups[k];
         for (int m = 0; m < kNumModes; ++m)
         {
-            restCos[m] = select<D, M>(lifted, load<D>(g.freeCos[m]), load<D>(g.dampCos[m]));
-            restSin[m] = select<D, M>(lifted, load<D>(g.freeSin[m]), load<D>(g.dampSin[m]));
+            re[k][m] = load<D>(g.re[m]);
+            im[k][m] = load<D>(g.im[m]);
+        }
+        damper[k] = load<D>(g.damper);
+        target[k] = load<D>(g.damperTarget);
+        gain[k] = load<D>(g.gain);
+        gainTarget[k] = load<D>(g.gainTarget);
+        gainCoef[k] = load<D>(g.gainCoef);
+        prevPickup[k] = load<D>(g.prevPickup);
+        pickupGain[k] = load<D>(g.pickupGain);
+        symOffset[k] = load<D>(g.symOffset);
+        directScale[k] = load<D>(g.directScale);
+        std::memcpy(&glockOn[k], g.glockOn, sizeof glockOn[k]);
+        peak[k] = load<D>(g.peak);
+        // Rotations while the damper rests: lifted (0) takes the free one, down (1) the damped one.
+        if (settled)
+        {
+            const M lifted = (M)(damper[k] == zero);
+            for (int m = 0; m < kNumModes; ++m)
+            {
+                restCos[k][m] = select<D, M>(lifted, load<D>(g.freeCos[m]), load<D>(g.dampCos[m]));
+                restSin[k][m] = select<D, M>(lifted, load<D>(g.freeSin[m]), load<D>(g.dampSin[m]));
+            }
         }
     }
 
     for (int i = 0; i < n; ++i)
     {
-        D pickup = zero, direct = zero;
-        if (g.settled)
+        D pickup[G], direct[G];
+        for (int k = 0; k < G; ++k)
+            pickup[k] = direct[k] = zero;
+        if (settled)
         {
             // damper += (target - damper) * coef adds an exact zero here.
             for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
                 const int m = __builtin_ctz(bits);
-                const D c = restCos[m], s = restSin[m];
-                const D r = re[m] * c - im[m] * s;
-                const D j = re[m] * s + im[m] * c;
-                re[m] = r;
-                im[m] = j;
-                pickup += load<D>(g.outIm[m]) * j;
-                direct += load<D>(g.outRe[m]) * r;
+                for (int k = 0; k < G; ++k)
+                {
+                    const D c = restCos[k][m], s = restSin[k][m];
+                    const D r = re[k][m] * c - im[k][m] * s;
+                    const D j = re[k][m] * s + im[k][m] * c;
+                    re[k][m] = r;
+                    im[k][m] = j;
+                    pickup[k] += load<D>(groups[k]->outIm[m]) * j;
+                    direct[k] += load<D>(groups[k]->outRe[m]) * r;
+                }
             }
         }
         else
         {
-            damper += (target - damper) * coef;
-            damper = select<D, M>((M)(magnitude<D, M>(target - damper) < tiny), target, damper);
-            const M lifted = (M)(damper == zero);
-            const M down = (M)(damper == one);
+            M lifted[G], down[G];
+            for (int k = 0; k < G; ++k)
+            {
+                damper[k] += (target[k] - damper[k]) * coef;
+                damper[k] =
+                    select<D, M>((M)(magnitude<D, M>(target[k] - damper[k]) < tiny), target[k], damper[k]);
+                lifted[k] = (M)(damper[k] == zero);
+                down[k] = (M)(damper[k] == one);
+            }
             for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
                 const int m = __builtin_ctz(bits);
-                const D fc = load<D>(g.freeCos[m]), fs = load<D>(g.freeSin[m]);
-                const D dc = load<D>(g.dampCos[m]), ds = load<D>(g.dampSin[m]);
-                const D c = select<D, M>(lifted, fc, select<D, M>(down, dc, fc + (dc - fc) * damper));
-                const D s = select<D, M>(lifted, fs, select<D, M>(down, ds, fs + (ds - fs) * damper));
-                const D r = re[m] * c - im[m] * s;
-                const D j = re[m] * s + im[m] * c;
-                re[m] = r;
-                im[m] = j;
-                pickup += load<D>(g.outIm[m]) * j;
-                direct += load<D>(g.outRe[m]) * r;
+                for (int k = 0; k < G; ++k)
+                {
+                    const LaneGroup& g = *groups[k];
+                    const D fc = load<D>(g.freeCos[m]), fs = load<D>(g.freeSin[m]);
+                    const D dc = load<D>(g.dampCos[m]), ds = load<D>(g.dampSin[m]);
+                    const D c =
+                        select<D, M>(lifted[k], fc, select<D, M>(down[k], dc, fc + (dc - fc) * damper[k]));
+                    const D s =
+                        select<D, M>(lifted[k], fs, select<D, M>(down[k], ds, fs + (ds - fs) * damper[k]));
+                    const D r = re[k][m] * c - im[k][m] * s;
+                    const D j = re[k][m] * s + im[k][m] * c;
+                    re[k][m] = r;
+                    im[k][m] = j;
+                    pickup[k] += load<D>(g.outIm[m]) * j;
+                    direct[k] += load<D>(g.outRe[m]) * r;
+                }
             }
         }
 
-        const D c = pickup + symV + symOffset;
-        gain += (gainTarget - gain) * gainCoef;
-        const D pk = one / (c * c + one);
-        const D xA = (pk - prevPickup) * pickupGain * gain;
-        prevPickup = pk;
+        for (int k = 0; k < G; ++k)
+        {
+            const D c = pickup[k] + symV + symOffset[k];
+            gain[k] += (gainTarget[k] - gain[k]) * gainCoef[k];
+            const D pk = one / (c * c + one);
+            const D xA = (pk - prevPickup[k]) * pickupGain[k] * gain[k];
+            prevPickup[k] = pk;
 
-        D glockSum = zero;
-        for (int m = kGlock0; m < kNumModes; ++m)
-            glockSum += re[m];
-        const D glock = select<D, M>(glockOn, glockSum, zero);
-        const D r6 = re[kBellCompanion];
-        const D u = pickup * directScale;
-        const D xB = ((one + c29 * u + u * u) * r6 + glock + (one + c16 * u + u * u) * (direct - glock - r6)) * gain;
-        peak = larger<D, M>(larger<D, M>(peak, magnitude<D, M>(xA)), magnitude<D, M>(xB));
+            D glockSum = zero;
+            for (int m = kGlock0; m < kNumModes; ++m)
+                glockSum += re[k][m];
+            const D glock = select<D, M>(glockOn[k], glockSum, zero);
+            const D r6 = re[k][kBellCompanion];
+            const D u = pickup[k] * directScale[k];
+            const D xB =
+                ((one + c29 * u + u * u) * r6 + glock + (one + c16 * u + u * u) * (direct[k] - glock - r6)) * gain[k];
+            peak[k] = larger<D, M>(larger<D, M>(peak[k], magnitude<D, M>(xA)), magnitude<D, M>(xB));
 
-        store(g.outA + i * W, xA);
-        store(g.outB + i * W, xB);
-        store(g.outGain + i * W, gain);
+            LaneGroup& g = *groups[k];
+            store(g.outA + i * W, xA);
+            store(g.outB + i * W, xB);
+            store(g.outGain + i * W, gain[k]);
+        }
     }
 
-    for (int m = 0; m < kNumModes; ++m)
+    for (int k = 0; k < G; ++k)
     {
-        store(g.re[m], re[m]);
-        store(g.im[m], im[m]);
+        LaneGroup& g = *groups[k];
+        for (int m = 0; m < kNumModes; ++m)
+        {
+            store(g.re[m], re[k][m]);
+            store(g.im[m], im[k][m]);
+        }
+        store(g.damper, damper[k]);
+        store(g.gain, gain[k]);
+        store(g.prevPickup, prevPickup[k]);
+        store(g.peak, peak[k]);
     }
-    store(g.damper, damper);
-    store(g.gain, gain);
-    store(g.prevPickup, prevPickup);
-    store(g.peak, peak);
+}
+
+template <int W>
+OMBREL_LANE_FN void runGroups(LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
+{
+    if (count == 2)
+        run<W, 2>(groups, n, sym, damperCoef);
+    else
+        run<W, 1>(groups, n, sym, damperCoef);
 }
 
 template <int W>
@@ -261,9 +305,9 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
     store(g.peak, peak);
 }
 
-void runBaseline(LaneGroup& g, int n, double sym, double damperCoef) noexcept
+void runBaseline(LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
 {
-    run<2>(g, n, sym, damperCoef);
+    runGroups<2>(groups, count, n, sym, damperCoef);
 }
 
 void extrasBaseline(ExtraGroup& g, int n) noexcept
@@ -272,14 +316,16 @@ void extrasBaseline(ExtraGroup& g, int n) noexcept
 }
 
 #if OMBREL_CPU_DISPATCH
-__attribute__((target("avx2"))) void runAvx2(LaneGroup& g, int n, double sym, double damperCoef) noexcept
+__attribute__((target("avx2"))) void runAvx2(LaneGroup* const* groups, int count, int n, double sym,
+                                             double damperCoef) noexcept
 {
-    run<4>(g, n, sym, damperCoef);
+    runGroups<4>(groups, count, n, sym, damperCoef);
 }
 
-__attribute__((target("avx512f"))) void runAvx512(LaneGroup& g, int n, double sym, double damperCoef) noexcept
+__attribute__((target("avx512f"))) void runAvx512(LaneGroup* const* groups, int count, int n, double sym,
+                                                  double damperCoef) noexcept
 {
-    run<8>(g, n, sym, damperCoef);
+    runGroups<8>(groups, count, n, sym, damperCoef);
 }
 
 __attribute__((target("avx2"))) void extrasAvx2(ExtraGroup& g, int n) noexcept
@@ -295,7 +341,7 @@ __attribute__((target("avx512f"))) void extrasAvx512(ExtraGroup& g, int n) noexc
 
 struct Kernel
 {
-    void (*run)(LaneGroup&, int, double, double) noexcept;
+    void (*run)(LaneGroup* const*, int, int, double, double) noexcept;
     void (*extras)(ExtraGroup&, int) noexcept;
     int lanes;
 };
@@ -321,9 +367,9 @@ int laneCount(InstructionSet set) noexcept
     return kernel(set).lanes;
 }
 
-void runLanes(InstructionSet set, LaneGroup& g, int n, double sym, double damperCoef) noexcept
+void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
 {
-    kernel(set).run(g, n, sym, damperCoef);
+    kernel(set).run(groups, count, n, sym, damperCoef);
 }
 
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept

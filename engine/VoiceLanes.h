@@ -78,9 +78,12 @@ struct ExtraGroup
 // or this build lacks falls back to the next narrower one.
 int laneCount(InstructionSet set) noexcept;
 
-// Runs the group for n internal samples (n <= 2 * kChunk) with the smoothed
-// pickup symmetry sym and the damper's smoothing coefficient.
-void runLanes(InstructionSet set, LaneGroup& g, int n, double sym, double damperCoef) noexcept;
+constexpr int kMaxGroupsAtOnce = 2;
+
+// Runs count (1 or 2) groups of the same kind (settled or not) for n internal
+// samples (n <= 2 * kChunk) with the smoothed pickup symmetry sym and the
+// damper's smoothing coefficient.
+void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept;
 
 // Runs the group's lines and air for n internal samples.
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept;
