@@ -294,6 +294,9 @@ private:
     void laneCores(int n, const int32_t* order, int count, bool settled);
     void finishVoice(Voice& v, int n, const VoiceRows& in);
     void sizeForRate(double fs);
+    // Steps the voice until the hammer leaves, as calibration needs: only the
+    // tine and tone bar rotate (the mask) and take the hammer's impulse.
+    void referenceStrike(Voice& v) const;
     void applyGhostCap();
     void startLines(Voice& v);
     void renderNoise(Voice& v, int n);

@@ -249,7 +249,7 @@ void Synth::noteOff(int n)
             continue;
         const int m = v.relPartials++;
         const double t60 = kRelT60[row][p];
-        const double r = std::exp(-6.91 * dt / t60);
+        const double r = std::exp(-kLn1000Modes * dt / t60);
         const double w = kTwoPi * kRelHz[row][p] * dt;
         v.relPartCos[m] = r * std::cos(w);
         v.relPartSin[m] = r * std::sin(w);

@@ -8,7 +8,10 @@
 namespace ombrel
 {
 
-// The body of step(), inlined into the per-sample voice loop.
+// The body of step(), inlined into the per-sample voice loop. The reference
+// strike of the calibration reads only the tine and the tone bar and clears
+// every mode afterwards: it gives the hammer's impulse to those two alone.
+template <bool kEveryMode = true>
 [[gnu::always_inline]] static inline double stepVoice(Synth::Voice& v, bool damperOn, double& directOut, double dt,
                                                 double damperCoef)
 {
@@ -31,8 +34,16 @@ namespace ombrel
         const double impulse = force * dt;
         v.hammerVel -= v.hammerInvMass * impulse;
         v.hammerPos += v.hammerVel * dt;
-        for (auto& m : v.modes)
-            m.re += m.forceGain * impulse;
+        if constexpr (kEveryMode)
+        {
+            for (auto& m : v.modes)
+                m.re += m.forceGain * impulse;
+        }
+        else
+        {
+            v.modes[kTine].re += v.modes[kTine].forceGain * impulse;
+            v.modes[kToneBar].re += v.modes[kToneBar].forceGain * impulse;
+        }
     }
 
     const double target = damperOn ? 1.0 : 0.0;
@@ -87,6 +98,13 @@ namespace ombrel
 double Synth::step(Voice& v, bool damperOn, double& directOut) const
 {
     return stepVoice(v, damperOn, directOut, dt, damperCoef);
+}
+
+void Synth::referenceStrike(Voice& v) const
+{
+    double direct = 0.0;
+    while (v.contact)
+        stepVoice<false>(v, false, direct, dt, damperCoef);
 }
 
 namespace
