@@ -20,6 +20,11 @@ InstructionSet instructionSet() noexcept
 #endif
 }
 
+int bankPartialSums() noexcept
+{
+    return instructionSet() == InstructionSet::baseline ? 2 : 4;
+}
+
 const char* instructionSetName(InstructionSet set) noexcept
 {
     switch (set)

@@ -24,4 +24,9 @@ InstructionSet instructionSet() noexcept;
 
 const char* instructionSetName(InstructionSet set) noexcept;
 
+// How many partial sums the hammer-noise resonator bank keeps: its single-voice
+// build runs four resonators per instruction where the CPU has AVX2, else two,
+// and its side-by-side build keeps the same order.
+int bankPartialSums() noexcept;
+
 } // namespace ombrel

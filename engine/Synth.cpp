@@ -57,11 +57,11 @@ void resampleCabinet(double fs, std::vector<double>& ir)
 
 Synth::Synth()
     : ghosts(kNumGhosts), scratch(kNumGhosts), listed(kNumRecords, 0), chorusBuf(kChorusSize, 0.0f),
-      rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(kMaxGroupsAtOnce), extraGroup(1)
+      bankGroup(1), rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(kMaxGroupsAtOnce), extraGroup(1)
 {
     sounding.reserve(kNumRecords);
-    // Three rows per core lane, one per line lane; core groups (two kinds) and line groups each leave at most one lane group part-filled.
-    laneOut.assign(static_cast<size_t>(2 * kChunk) * (4 * kNumRecords + 9 * kMaxLanes), 0.0);
+    // Three rows per core lane, one per line lane, one per bank lane; core groups (two kinds), line and bank groups each leave at most one lane group part-filled.
+    laneOut.assign(static_cast<size_t>(2 * kChunk) * (5 * kNumRecords + 10 * kMaxLanes), 0.0);
     sizeForRate(44100.0);
 }
 

@@ -278,7 +278,24 @@ private:
         double peak;
         double air;
         bool extrasDone; // lines and air already in outB (side by side)
+        // The hammer noise and release noise, run ahead in record order (their
+        // draws follow one another in that order) and added in the voice's turn.
+        double noiseE[2 * kChunk]; // the noise driving the resonator bank
+        double noiseO[2 * kChunk]; // the noise's own output
+        const double* noiseOut;    // what the noise adds per sample
+        int noiseStride;
+        bool noiseDone;
+        bool noiseBank;
+        double rel[2 * kChunk];
+        int relCount; // samples of rel written
+        bool relDone;
     };
+    std::vector<BankGroup> bankGroup; // one
+    void driveNoise(Voice& v, int n, VoiceRows& row);
+    void bankLanes(int n, const int32_t* order, int count);
+    void endQuietNoise(Voice& v) const;
+    template <bool kAdd>
+    int renderReleaseInto(Voice& v, int n, double* out);
     std::vector<double> laneOut; // the lane groups' output blocks of one chunk
     size_t laneOutUsed = 0;
     double* takeLaneBlock(int lanes) noexcept;

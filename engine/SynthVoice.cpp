@@ -158,6 +158,7 @@ void Synth::renderVoice(Voice& v, int n)
     VoiceRows& row = rows.back();
     row.air = beginVoice(v);
     row.extrasDone = false;
+    row.noiseDone = row.relDone = false;
     voiceCore(v, n, row);
     finishVoice(v, n, row);
 }
@@ -533,9 +534,18 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
         for (auto& rot : v.airRot)
             rot /= std::abs(rot);
     }
-    if (v.noiseSamples > 0)
+    if (in.noiseDone)
+    {
+        double* const to = in.noiseBank ? mixB : mixA;
+        for (int i = 0; i < n; ++i)
+            to[i] += in.noiseOut[i * in.noiseStride];
+    }
+    else if (v.noiseSamples > 0)
         renderNoise(v, n);
-    if (v.relSamples > 0)
+    if (in.relDone)
+        for (int k = 0; k < in.relCount; ++k)
+            mixB[k] += in.rel[k];
+    else if (v.relSamples > 0)
         renderRelease(v, n);
     if (v.tickLevel > 1e-10)
         renderTick(v, n);
@@ -570,6 +580,21 @@ void Synth::renderSounding(int n)
     }
 
     laneExtras(n, order, count);
+
+    for (int j = 0; j < count; ++j)
+    {
+        Voice& v = record(order[j]);
+        VoiceRows& row = rows[static_cast<size_t>(j)];
+        row.noiseDone = row.relDone = false;
+        if (v.noiseSamples > 0)
+            driveNoise(v, n, row);
+        if (v.relSamples > 0)
+        {
+            row.relCount = renderReleaseInto<false>(v, n, row.rel);
+            row.relDone = true;
+        }
+    }
+    bankLanes(n, order, count);
 
     for (int j = 0; j < count; ++j)
         finishVoice(record(order[j]), n, rows[static_cast<size_t>(j)]);
@@ -665,7 +690,133 @@ void Synth::renderNoise(Voice& v, int n)
     }
 }
 
+// The hammer noise of one voice without its resonator bank: the noise that
+// drives the bank and the noise's own output, per sample, into the rows.
+void Synth::driveNoise(Voice& v, int n, VoiceRows& row)
+{
+    const bool bank = v.bankCount > 0;
+    for (int i = 0; i < n; ++i)
+    {
+        double x = drawNoise(rngB);
+        if (v.noiseHpCoef > 0.0)
+        {
+            const double y = (v.noiseHp + x - v.noisePrevX) * v.noiseHpCoef;
+            v.noisePrevX = x;
+            v.noiseHp = y;
+            x = y;
+        }
+        v.noiseLp1 += (x - v.noiseLp1) * v.noiseLpCoef;
+        v.noiseLp2 += (v.noiseLp1 - v.noiseLp2) * v.noiseLpCoef;
+        double h = v.noiseLp2;
+        if (bank)
+        {
+            v.noiseLp3 += (v.noiseLp2 - v.noiseLp3) * v.noiseLpCoef;
+            v.noiseLp4 += (v.noiseLp3 - v.noiseLp4) * v.noiseLpCoef;
+            h = v.noiseLp4;
+        }
+        v.noiseEnv += (v.thudAmp + v.noiseLevel - v.noiseEnv) * 0.01;
+        const double e = h * v.noiseGain * v.noiseEnv;
+        row.noiseE[i] = e;
+        row.noiseO[i] = v.noiseDirect * e;
+        v.noiseLevel *= v.noiseDecay;
+        v.thudAmp *= v.thudDecay;
+        --v.noiseSamples;
+    }
+    row.noiseBank = bank;
+    row.noiseOut = row.noiseO; // the bank's lanes replace it with o + the resonators
+    row.noiseStride = 1;
+    row.noiseDone = true;
+}
+
+// Hammer noise stops early once its envelope and its resonators have died away.
+void Synth::endQuietNoise(Voice& v) const
+{
+    if (v.noiseSamples >= 1 && v.bankCount > 0)
+    {
+        double energy = 0.0;
+        for (int r = 0; r < v.bankCount; ++r)
+            energy += v.bankY1[r] * v.bankY1[r] + v.bankY2[r] * v.bankY2[r];
+        if (v.noiseLevel < 1e-6 && v.thudAmp < 1e-6 && energy * v.bankCount < silenceThr * silenceThr)
+            v.noiseSamples = 0;
+    }
+}
+
+// The resonator banks of the voices whose noise ran ahead, lane group by lane
+// group; voices with another number of resonators than the group's wait for a later group.
+void Synth::bankLanes(int n, const int32_t* order, int count)
+{
+    BankGroup& g = bankGroup.front();
+    const int width = laneCount(laneSet);
+    const int partials = bankPartialSums();
+    int slot[kMaxLanes];
+    int first = 0;
+    while (true)
+    {
+        while (first < count
+               && !(rows[static_cast<size_t>(first)].noiseDone && rows[static_cast<size_t>(first)].noiseBank
+                    && rows[static_cast<size_t>(first)].noiseOut == rows[static_cast<size_t>(first)].noiseO))
+            ++first;
+        if (first >= count)
+            break;
+        const int resonators = record(order[first]).bankCount;
+        int lanes = 0;
+        for (int j = first; j < count && lanes < width; ++j)
+        {
+            const VoiceRows& row = rows[static_cast<size_t>(j)];
+            const Voice& v = record(order[j]);
+            if (!row.noiseDone || !row.noiseBank || row.noiseOut != row.noiseO || v.bankCount != resonators)
+                continue;
+            const int l = lanes++;
+            slot[l] = j;
+            for (int r = 0; r < resonators; ++r)
+            {
+                g.a[r][l] = v.bankA[r];
+                g.b[r][l] = v.bankB[r];
+                g.in[r][l] = v.bankIn[r];
+                g.y1[r][l] = v.bankY1[r];
+                g.y2[r][l] = v.bankY2[r];
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                g.e[i][l] = row.noiseE[i];
+                g.o[i][l] = row.noiseO[i];
+            }
+        }
+        for (int l = lanes; l < width; ++l)
+        {
+            for (int r = 0; r < resonators; ++r)
+                g.a[r][l] = g.b[r][l] = g.in[r][l] = g.y1[r][l] = g.y2[r][l] = 0.0;
+            for (int i = 0; i < n; ++i)
+                g.e[i][l] = g.o[i][l] = 0.0;
+        }
+        g.count = resonators;
+        g.partials = partials;
+        g.out = takeLaneBlock(width);
+        runBankLanes(laneSet, g, n);
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            VoiceRows& row = rows[static_cast<size_t>(slot[l])];
+            for (int r = 0; r < resonators; ++r)
+            {
+                v.bankY1[r] = g.y1[r][l];
+                v.bankY2[r] = g.y2[r][l];
+            }
+            row.noiseOut = g.out + l;
+            row.noiseStride = width;
+            endQuietNoise(v);
+        }
+    }
+}
+
 void Synth::renderRelease(Voice& v, int n)
+{
+    renderReleaseInto<true>(v, n, mixB);
+}
+
+// The release noise added to (kAdd) or written into out; returns the samples it covered.
+template <bool kAdd>
+int Synth::renderReleaseInto(Voice& v, int n, double* out)
 {
     const double fastDecay = std::exp(-200.0 * dt);
     const double slowDecay = std::exp(-dt / v.relTau);
@@ -682,6 +833,7 @@ void Synth::renderRelease(Voice& v, int n)
         return y;
     };
 
+    int covered = 0;
     for (int k = 0; k < n && v.relSamples > 0; ++k)
     {
         if (v.relDelay1 > 0 && --v.relDelay1 == 0)
@@ -723,9 +875,14 @@ void Synth::renderRelease(Voice& v, int n)
         v.relPrevHp1 = h1;
         const double y = section(v.relBq2, v.relBq2State, section(v.relBq1, v.relBq1State, h2));
 
-        mixB[k] += y * amp + partials;
+        if constexpr (kAdd)
+            out[k] += y * amp + partials;
+        else
+            out[k] = y * amp + partials;
         --v.relSamples;
+        ++covered;
     }
+    return covered;
 }
 
 void Synth::renderTick(Voice& v, int n)

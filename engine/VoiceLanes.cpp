@@ -305,6 +305,47 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
     store(g.peak, peak);
 }
 
+template <int W, int A>
+OMBREL_LANE_FN void runBankPartials(BankGroup& g, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    const D zero = splat<D>(0.0);
+    const int count = g.count;
+    const int whole = count - count % A;
+    for (int i = 0; i < n; ++i)
+    {
+        const D e = load<D>(g.e[i]);
+        D acc[A];
+        for (int k = 0; k < A; ++k)
+            acc[k] = zero;
+        for (int r = 0; r < count; ++r)
+        {
+            const D y = load<D>(g.a[r]) * load<D>(g.y1[r]) - load<D>(g.b[r]) * load<D>(g.y2[r]) + load<D>(g.in[r]) * e;
+            store(g.y2[r], load<D>(g.y1[r]));
+            store(g.y1[r], y);
+            acc[r < whole ? r % A : 0] += y;
+        }
+        D sum = zero;
+        for (int k = 0; k < A; ++k)
+            sum += acc[k];
+        store(g.out + i * W, sum + load<D>(g.o[i]));
+    }
+}
+
+template <int W>
+OMBREL_LANE_FN void runBank(BankGroup& g, int n) noexcept
+{
+    if (g.partials == 4)
+        runBankPartials<W, 4>(g, n);
+    else
+        runBankPartials<W, 2>(g, n);
+}
+
+void bankBaseline(BankGroup& g, int n) noexcept
+{
+    runBank<2>(g, n);
+}
+
 void runBaseline(LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
 {
     runGroups<2>(groups, count, n, sym, damperCoef);
@@ -328,6 +369,16 @@ __attribute__((target("avx512f"))) void runAvx512(LaneGroup* const* groups, int 
     runGroups<8>(groups, count, n, sym, damperCoef);
 }
 
+__attribute__((target("avx2"))) void bankAvx2(BankGroup& g, int n) noexcept
+{
+    runBank<4>(g, n);
+}
+
+__attribute__((target("avx512f"))) void bankAvx512(BankGroup& g, int n) noexcept
+{
+    runBank<8>(g, n);
+}
+
 __attribute__((target("avx2"))) void extrasAvx2(ExtraGroup& g, int n) noexcept
 {
     runExtras<4>(g, n);
@@ -343,6 +394,7 @@ struct Kernel
 {
     void (*run)(LaneGroup* const*, int, int, double, double) noexcept;
     void (*extras)(ExtraGroup&, int) noexcept;
+    void (*bank)(BankGroup&, int) noexcept;
     int lanes;
 };
 
@@ -351,13 +403,13 @@ Kernel kernel(InstructionSet set) noexcept
 #if OMBREL_CPU_DISPATCH
     const InstructionSet widest = instructionSet();
     if (set == InstructionSet::avx512 && widest == InstructionSet::avx512)
-        return { runAvx512, extrasAvx512, 8 };
+        return { runAvx512, extrasAvx512, bankAvx512, 8 };
     if (set != InstructionSet::baseline && widest != InstructionSet::baseline)
-        return { runAvx2, extrasAvx2, 4 };
+        return { runAvx2, extrasAvx2, bankAvx2, 4 };
 #else
     (void)set;
 #endif
-    return { runBaseline, extrasBaseline, 2 };
+    return { runBaseline, extrasBaseline, bankBaseline, 2 };
 }
 
 } // namespace
@@ -370,6 +422,11 @@ int laneCount(InstructionSet set) noexcept
 void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
 {
     kernel(set).run(groups, count, n, sym, damperCoef);
+}
+
+void runBankLanes(InstructionSet set, BankGroup& g, int n) noexcept
+{
+    kernel(set).bank(g, n);
 }
 
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept

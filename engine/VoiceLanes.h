@@ -74,6 +74,25 @@ struct ExtraGroup
     uint32_t liveLines = 0; // lines on in any lane
 };
 
+// The hammer-noise resonator banks of several voices side by side, each with
+// the same number of resonators. A voice's resonators are summed into
+// `partials` partial sums (resonator r into sum r mod partials, the ones past
+// the last whole round into sum 0), which are then added in order: the order of
+// the bank's single-voice build on this machine.
+struct BankGroup
+{
+    alignas(64) double a[kBankMax][kMaxLanes];
+    alignas(64) double b[kBankMax][kMaxLanes];
+    alignas(64) double in[kBankMax][kMaxLanes];
+    alignas(64) double y1[kBankMax][kMaxLanes];
+    alignas(64) double y2[kBankMax][kMaxLanes];
+    alignas(64) double e[2 * kChunk][kMaxLanes]; // the noise driving the bank
+    alignas(64) double o[2 * kChunk][kMaxLanes]; // the noise's own output
+    double* out = nullptr; // o + the resonators' sum, at [i * lanes + l]
+    int count = 0;         // resonators in every lane
+    int partials = 4;      // 4 or 2
+};
+
 // Lanes of the build for the instruction set (8, 4 or 2); a set this machine
 // or this build lacks falls back to the next narrower one.
 int laneCount(InstructionSet set) noexcept;
@@ -84,6 +103,9 @@ constexpr int kMaxGroupsAtOnce = 2;
 // samples (n <= 2 * kChunk) with the smoothed pickup symmetry sym and the
 // damper's smoothing coefficient.
 void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept;
+
+// Runs the group's resonator banks for n internal samples.
+void runBankLanes(InstructionSet set, BankGroup& g, int n) noexcept;
 
 // Runs the group's lines and air for n internal samples.
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept;
