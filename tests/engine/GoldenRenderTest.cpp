@@ -3,8 +3,9 @@
 // the engine (order of a sum, a fused multiply-add, a skipped term that is
 // not an exact zero) changes a hash. The hashes were recorded from a gcc
 // build with -ffp-contract=off on x86-64 and glibc's libm. The hammer-noise
-// resonator bank sums its resonators lane by lane, so its AVX2 and baseline
-// builds differ in rounding, and clang orders the lanes otherwise than gcc.
+// resonator bank keeps four partial sums where the CPU has AVX2 and two
+// elsewhere, so the two kinds of machine differ in rounding. clang vectorises
+// the output chain's long sums (decimator, cabinet) in another order than gcc.
 #include <gtest/gtest.h>
 
 #include <algorithm>
