@@ -302,7 +302,9 @@ private:
     std::vector<VoiceRows> rows;      // one per record, plus one for renderVoice()
     std::vector<int32_t> chunkOrder;  // the chunk's sounding records
     std::vector<LaneGroup> laneGroup; // kMaxGroupsAtOnce
-    int fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot) const;
+    int fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot,
+                      int width) const;
+    InstructionSet setFor(int voices) const noexcept;
     std::vector<ExtraGroup> extraGroup; // one
     void laneExtras(int n, const int32_t* order, int count);
     void renderSounding(int n);

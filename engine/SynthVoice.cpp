@@ -237,9 +237,9 @@ void Synth::voiceCore(Voice& v, int n, VoiceRows& out) const
 // Fills lane group g from the listed voices from order[j] on that are out of
 // hammer contact and whose dampers rest (settled) or move; advances j past the
 // voices looked at. Returns the lanes filled; slot receives their row indices.
-int Synth::fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot) const
+int Synth::fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot,
+                         int width) const
 {
-    const int width = laneCount(laneSet);
     int lanes = 0;
     uint32_t live = 0;
     for (; j < count && lanes < width; ++j)
@@ -311,18 +311,27 @@ int Synth::fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, 
 // (settled) or move, two lane groups at a time, in record order.
 void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
 {
-    const int width = laneCount(laneSet);
+    int remaining = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        const Voice& v = record(order[j]);
+        const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
+        remaining += (!v.contact && (v.damper == target) == settled) ? 1 : 0;
+    }
     int slot[kMaxGroupsAtOnce][kMaxLanes];
     int lanes[kMaxGroupsAtOnce];
     LaneGroup* groups[kMaxGroupsAtOnce];
     int j = 0;
-    while (j < count)
+    while (j < count && remaining > 0)
     {
+        const InstructionSet set = setFor(remaining);
+        const int width = laneCount(set);
         int filled = 0;
-        for (; filled < kMaxGroupsAtOnce; ++filled)
+        for (; filled < kMaxGroupsAtOnce && remaining > 0; ++filled)
         {
             LaneGroup& g = laneGroup[static_cast<size_t>(filled)];
-            lanes[filled] = fillLaneGroup(g, order, count, j, settled, slot[filled]);
+            lanes[filled] = fillLaneGroup(g, order, count, j, settled, slot[filled], width);
+            remaining -= lanes[filled];
             if (lanes[filled] == 0)
                 break;
             g.outA = takeLaneBlock(3 * width);
@@ -332,7 +341,7 @@ void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
         }
         if (filled == 0)
             break;
-        runLanes(laneSet, groups, filled, n, symSmoothed, damperCoef);
+        runLanes(set, groups, filled, n, symSmoothed, damperCoef);
 
         for (int k = 0; k < filled; ++k)
         {
@@ -366,11 +375,15 @@ static_assert(kMaxLines == kNumLines);
 void Synth::laneExtras(int n, const int32_t* order, int count)
 {
     ExtraGroup& g = extraGroup.front();
-    const int width = laneCount(laneSet);
+    int remaining = 0;
+    for (int j = 0; j < count; ++j)
+        remaining += (record(order[j]).lineCount > 0 || rows[static_cast<size_t>(j)].air > 1e-9) ? 1 : 0;
     int slot[kMaxLanes];
     int j = 0;
-    while (j < count)
+    while (j < count && remaining > 0)
     {
+        const InstructionSet set = setFor(remaining);
+        const int width = laneCount(set);
         int lanes = 0;
         uint32_t live = 0;
         for (; j < count && lanes < width; ++j)
@@ -448,7 +461,8 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
         }
         g.liveLines = live;
         g.outB = takeLaneBlock(width);
-        runExtraLanes(laneSet, g, n);
+        runExtraLanes(set, g, n);
+        remaining -= lanes;
 
         for (int l = 0; l < lanes; ++l)
         {
@@ -600,6 +614,17 @@ void Synth::renderSounding(int n)
         finishVoice(record(order[j]), n, rows[static_cast<size_t>(j)]);
 }
 
+// The narrowest build that takes the voices side by side, at most laneSet: a
+// lone voice costs less in two lanes than in eight, and every build gives the same output.
+InstructionSet Synth::setFor(int voices) const noexcept
+{
+    if (voices <= laneCount(InstructionSet::baseline))
+        return InstructionSet::baseline;
+    if (voices <= laneCount(InstructionSet::avx2) && laneSet != InstructionSet::baseline)
+        return InstructionSet::avx2;
+    return laneSet;
+}
+
 // A lane group's output block for this chunk: 2 * kChunk samples of `lanes` values.
 double* Synth::takeLaneBlock(int lanes) noexcept
 {
@@ -746,7 +771,6 @@ void Synth::endQuietNoise(Voice& v) const
 void Synth::bankLanes(int n, const int32_t* order, int count)
 {
     BankGroup& g = bankGroup.front();
-    const int width = laneCount(laneSet);
     const int partials = bankPartialSums();
     int slot[kMaxLanes];
     int first = 0;
@@ -759,6 +783,17 @@ void Synth::bankLanes(int n, const int32_t* order, int count)
         if (first >= count)
             break;
         const int resonators = record(order[first]).bankCount;
+        int remaining = 0;
+        for (int j = first; j < count; ++j)
+        {
+            const VoiceRows& row = rows[static_cast<size_t>(j)];
+            remaining += (row.noiseDone && row.noiseBank && row.noiseOut == row.noiseO
+                          && record(order[j]).bankCount == resonators)
+                             ? 1
+                             : 0;
+        }
+        const InstructionSet set = setFor(remaining);
+        const int width = laneCount(set);
         int lanes = 0;
         for (int j = first; j < count && lanes < width; ++j)
         {
@@ -792,7 +827,7 @@ void Synth::bankLanes(int n, const int32_t* order, int count)
         g.count = resonators;
         g.partials = partials;
         g.out = takeLaneBlock(width);
-        runBankLanes(laneSet, g, n);
+        runBankLanes(set, g, n);
         for (int l = 0; l < lanes; ++l)
         {
             Voice& v = record(order[slot[l]]);
