@@ -20,7 +20,7 @@ protected:
         midi.clear();
     }
 
-    ombrel::Synth& synth() { return processor->synth; }
+    ombrel::Synth& synth() { return ProcessorTestAccess::synth(*processor); }
 };
 
 TEST_F(BlockProcessing, SnapshotTakesEveryParameterWithItsConversion)
