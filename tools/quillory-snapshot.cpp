@@ -1,0 +1,149 @@
+// Renders the editor into a PNG without audio, for looking at the GUI:
+//   quillory-snapshot OUT.png [--size WxH] [--page N] [--keys 60,64,67] [--overlay]
+// --page switches pages through the bar's tab function, --keys holds notes in
+// the keyboard state and lets the play view see them once, --overlay shows a
+// sample name dialog over the editor.
+#include <cstdio>
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/PlayView.h"
+#include "editor/PresetBar.h"
+#include "editor/ui/Toolkit.h"
+#include "processor/MarloAudioProcessor.h"
+
+namespace
+{
+
+constexpr float kKeyVelocity = 0.8f;
+constexpr int kMidiChannel = 1;
+
+struct Options
+{
+    juce::File output;
+    int width = 1600;
+    int height = 900;
+    int page = 0;
+    juce::Array<int> keys;
+    bool overlay = false;
+};
+
+int usage(const char* message)
+{
+    std::fprintf(stderr, "quillory-snapshot: %s\n"
+                         "usage: quillory-snapshot OUT.png [--size WxH] [--page 0|1|2] [--keys 60,64,67] [--overlay]\n",
+                 message);
+    return 1;
+}
+
+bool parse(int argc, char** argv, Options& options, juce::String& error)
+{
+    if (argc < 2)
+    {
+        error = "no output file";
+        return false;
+    }
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String(argv[1]));
+    for (int i = 2; i < argc; ++i)
+    {
+        const juce::String arg(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--overlay")
+            options.overlay = true;
+        else if (arg == "--size" && hasValue)
+        {
+            const juce::String size(argv[++i]);
+            options.width = size.upToFirstOccurrenceOf("x", false, false).getIntValue();
+            options.height = size.fromFirstOccurrenceOf("x", false, false).getIntValue();
+            if (options.width <= 0 || options.height <= 0 || !size.containsChar('x'))
+            {
+                error = "bad size " + size;
+                return false;
+            }
+        }
+        else if (arg == "--page" && hasValue)
+        {
+            options.page = juce::String(argv[++i]).getIntValue();
+            if (options.page < 0 || options.page > 2)
+            {
+                error = "page must be 0, 1 or 2";
+                return false;
+            }
+        }
+        else if (arg == "--keys" && hasValue)
+        {
+            for (const auto& key : juce::StringArray::fromTokens(juce::String(argv[++i]), ",", ""))
+            {
+                const int note = key.getIntValue();
+                if (key.trim().isEmpty() || !key.trim().containsOnly("0123456789") || note < 0 || note > 127)
+                {
+                    error = "bad key " + key;
+                    return false;
+                }
+                options.keys.add(note);
+            }
+        }
+        else
+        {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename Child>
+Child* findChild(juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+        if (auto* found = dynamic_cast<Child*>(child))
+            return found;
+    return nullptr;
+}
+
+int render(const Options& options)
+{
+    MarloAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    editor->setSize(options.width, options.height);
+
+    auto* bar = findChild<PresetBar>(*editor);
+    if (options.page != 0 && bar != nullptr && bar->onTab)
+        bar->onTab(options.page);
+
+    for (const int note : options.keys)
+        processor.keyboardState.noteOn(kMidiChannel, note, kKeyVelocity);
+    if (auto* view = findChild<PlayView>(*editor))
+        view->timerCallback();
+
+    if (options.overlay)
+        ui::Overlay::show(*editor,
+                          std::make_unique<ui::Dialog>("Save the current sound as a new preset.", "Save", true,
+                                                       "Warm Tines", nullptr),
+                          "Save As");
+
+    const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    options.output.deleteFile();
+    juce::FileOutputStream stream(options.output);
+    juce::PNGImageFormat png;
+    if (!stream.openedOk() || !png.writeImageToStream(image, stream))
+    {
+        std::fprintf(stderr, "quillory-snapshot: cannot write %s\n", options.output.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    juce::String error;
+    if (!parse(argc, argv, options, error))
+        return usage(error.toRawUTF8());
+    juce::ScopedJuceInitialiser_GUI gui;
+    return render(options);
+}
