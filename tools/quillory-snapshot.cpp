@@ -1,14 +1,16 @@
 // Renders the editor into a PNG without audio, for looking at the GUI:
-//   quillory-snapshot OUT.png [--size WxH] [--page N] [--keys 60,64,67] [--overlay]
+//   quillory-snapshot OUT.png [--size WxH] [--page N] [--keys 60,64,67] [--hover K] [--overlay]
 // --page switches pages through the bar's tab function, --keys holds notes in
-// the keyboard state and lets the play view see them once, --overlay shows a
-// sample name dialog over the editor.
+// the keyboard state and lets the play view see them once, --hover rests the
+// mouse on knob K (0..7) so its label shows, --overlay shows a sample name
+// dialog over the editor.
 #include <cstdio>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "BinaryData.h"
 #include "editor/PlayView.h"
 #include "editor/PresetBar.h"
 #include "editor/ui/Toolkit.h"
@@ -27,13 +29,14 @@ struct Options
     int height = 900;
     int page = 0;
     juce::Array<int> keys;
+    int hover = -1;
     bool overlay = false;
 };
 
 int usage(const char* message)
 {
     std::fprintf(stderr, "quillory-snapshot: %s\n"
-                         "usage: quillory-snapshot OUT.png [--size WxH] [--page 0|1|2] [--keys 60,64,67] [--overlay]\n",
+                         "usage: quillory-snapshot OUT.png [--size WxH] [--page 0|1|2] [--keys 60,64,67] [--hover 0..7] [--overlay]\n",
                  message);
     return 1;
 }
@@ -72,6 +75,21 @@ bool parse(int argc, char** argv, Options& options, juce::String& error)
                 return false;
             }
         }
+        else if (arg == "--hover" && hasValue)
+        {
+            options.hover = juce::String(argv[++i]).getIntValue();
+            if (options.hover < 0 || options.hover >= PlayView::kKnobs)
+            {
+                error = "knob must be 0..7";
+                return false;
+            }
+            // Mouse events come from the desktop's mouse, which needs a display.
+            if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+            {
+                error = "--hover needs an X display (e.g. tests/support/own-x-server.sh quillory-snapshot ...)";
+                return false;
+            }
+        }
         else if (arg == "--keys" && hasValue)
         {
             for (const auto& key : juce::StringArray::fromTokens(juce::String(argv[++i]), ",", ""))
@@ -103,6 +121,28 @@ Child* findChild(juce::Component& parent)
     return nullptr;
 }
 
+juce::var parseJson(const char* data, int size)
+{
+    return juce::JSON::parse(juce::String::createStringFromData(data, size));
+}
+
+// Moves the mouse onto a knob's centre as the layouts place it.
+void hoverOver(PlayView& view, int knob)
+{
+    const auto layout = parseJson(BinaryData::knob_layout_json, BinaryData::knob_layout_jsonSize);
+    const int pictureWidth = parseJson(BinaryData::keyboard_layout_json, BinaryData::keyboard_layout_jsonSize)["frame"][0];
+    const int cell = layout["cell"];
+    const float x = static_cast<float>(static_cast<int>(layout["knobs"][knob]["x"]) + cell / 2);
+    const float y = static_cast<float>(static_cast<int>(layout["knobs"][knob]["y"]) + cell / 2);
+    const float s = static_cast<float>(view.getWidth()) / static_cast<float>(pictureWidth);
+    const juce::Point<float> at { x * s, y * s };
+    const auto now = juce::Time::getCurrentTime();
+    view.mouseMove({ juce::Desktop::getInstance().getMainMouseSource(), at, {}, juce::MouseInputSource::defaultPressure,
+                     juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                     juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &view, &view, now, at,
+                     now, 0, false });
+}
+
 int render(const Options& options)
 {
     MarloAudioProcessor processor;
@@ -116,7 +156,11 @@ int render(const Options& options)
     for (const int note : options.keys)
         processor.keyboardState.noteOn(kMidiChannel, note, kKeyVelocity);
     if (auto* view = findChild<PlayView>(*editor))
+    {
         view->timerCallback();
+        if (options.hover >= 0)
+            hoverOver(*view, options.hover);
+    }
 
     if (options.overlay)
         ui::Overlay::show(*editor,
