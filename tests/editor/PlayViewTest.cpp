@@ -345,6 +345,67 @@ TEST_F(PlayViewFullSizeTest, ClosingDuringAPressLeavesNothingHanging)
     EXPECT_EQ(log.ended, 1);
 }
 
+// Stands in for the view's image cache to record what the view asks to repaint.
+struct RepaintLog : juce::CachedComponentImage
+{
+    std::vector<juce::Rectangle<int>> areas;
+    bool everything = false;
+
+    void paint(juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        everything = true;
+        return false;
+    }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        areas.push_back(area);
+        return false;
+    }
+    void releaseResources() override {}
+
+    std::vector<juce::Rectangle<int>> take()
+    {
+        auto taken = std::move(areas);
+        areas.clear();
+        return taken;
+    }
+};
+
+TEST_F(PlayViewTest, RepaintsOnlyWhatChanged)
+{
+    using Rects = std::vector<juce::Rectangle<int>>;
+    auto* log = new RepaintLog;
+    view->setCachedComponentImage(log); // the view owns it
+    view->setVisible(true);
+    log->everything = false;
+    view->timerCallback();
+    EXPECT_TRUE(log->take().empty());
+
+    // Middle C lies on strips 23 to 25 (picture columns 1443, 1468, 1476, 1540):
+    // each scaled by 0.5, widened to whole pixels and grown by one.
+    processor->keyboardState.noteOn(1, 60, 0.5f);
+    view->timerCallback();
+    EXPECT_EQ(log->take(), (Rects { { 720, 499, 15, 105 }, { 733, 499, 6, 105 }, { 737, 499, 34, 105 } }));
+    view->timerCallback();
+    EXPECT_TRUE(log->take().empty());
+
+    // A hover change repaints the old and the new label box.
+    view->mouseMove(mouseEvent(*view, kKnob0Centre));
+    EXPECT_EQ(log->take(), (Rects { { 172, 495, 190, 22 } }));
+    view->mouseMove(mouseEvent(*view, kKnob0Centre + juce::Point<float>(1.0f, 1.0f)));
+    EXPECT_TRUE(log->take().empty());
+
+    // A knob whose frame changes repaints its cell and, while labelled, its label.
+    volume().setValueNotifyingHost(0.5f);
+    view->timerCallback();
+    EXPECT_EQ(log->take(), (Rects { { 243, 445, 48, 48 }, { 172, 495, 190, 22 } }));
+    volume().setValueNotifyingHost(0.504f); // still frame 50
+    view->timerCallback();
+    EXPECT_TRUE(log->take().empty());
+    EXPECT_FALSE(log->everything);
+}
+
 TEST_F(PlayViewTest, StripsShowTheCombinationOfTheirKeys)
 {
     struct Case
