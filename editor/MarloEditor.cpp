@@ -26,12 +26,12 @@ const juce::Colour kLetterbox { 0xff000000 };
 
 } // namespace
 
-MarloEditor::MarloEditor(MarloAudioProcessor& processor)
-    : juce::AudioProcessorEditor(processor),
-      playView(processor),
-      editPanel(processor),
-      keyTablePanel(processor),
-      presetBar(processor)
+MarloEditor::MarloEditor(MarloAudioProcessor& p)
+    : juce::AudioProcessorEditor(p),
+      playView(p),
+      editPanel(p),
+      keyTablePanel(p),
+      presetBar(p)
 {
     addAndMakeVisible(playView);
     addChildComponent(editPanel);
