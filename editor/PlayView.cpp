@@ -264,12 +264,20 @@ void PlayView::paint(juce::Graphics& g)
         juce::Graphics::ScopedSaveState picture(g);
         g.addTransform(juce::AffineTransform::scale(s));
         g.drawImageAt(background, 0, 0);
-        for (size_t i = 0; i < strips.size(); ++i)
+        // Neighbouring strips in the same state are drawn as one piece: drawn
+        // apart, their shared edge falls between view pixels and the picture
+        // beneath would show through as a faint line across a held key.
+        for (size_t i = 0; i < strips.size();)
         {
             const int state = stripState[i];
-            const int w = strips[i].x1 - strips[i].x0;
+            const int x0 = strips[i].x0;
+            size_t end = i + 1;
+            while (end < strips.size() && stripState[end] == state && strips[end].x0 == strips[end - 1].x1)
+                ++end;
+            const int w = strips[end - 1].x1 - x0;
             if (state != 0 && w > 0)
-                g.drawImage(bandImage, strips[i].x0, bandY, w, bandHeight, strips[i].x0, state * bandHeight, w, bandHeight);
+                g.drawImage(bandImage, x0, bandY, w, bandHeight, x0, state * bandHeight, w, bandHeight);
+            i = end;
         }
         for (int i = 0; i < kKnobs; ++i)
         {

@@ -476,6 +476,20 @@ TEST_F(PlayViewFullSizeTest, PaintShowsTheSpriteRowOfAHeldStrip)
     EXPECT_EQ(fromBackground, 0);
 }
 
+TEST_F(PlayViewTest, HeldKeyShowsNoSeamWhereItsStripsMeet)
+{
+    // Low C covers strips 12 to 14, which meet at picture columns 1071 and
+    // 1072; at half size the first falls between two view pixels.
+    processor->keyboardState.noteOn(1, 48, 0.5f);
+    view->timerCallback();
+    const juce::Rectangle<int> area { 528, 560, 16, 1 }; // picture row 1120, the key's lower part
+    const auto shot = view->createComponentSnapshot(area, true, 1.0f);
+    auto level = [&shot](int viewX) { return shot.getPixelAt(viewX - 528, 0).getPerceivedBrightness(); };
+    const float around = (level(531) + level(532) + level(539) + level(540)) / 4.0f;
+    for (const int x : { 534, 535, 536, 537 })
+        EXPECT_NEAR(level(x), around, 0.02f) << x;
+}
+
 TEST_F(PlayViewTest, LabelShowsUnderTheHoveredKnob)
 {
     const auto box = Probe::labelBox(*view, 0);
