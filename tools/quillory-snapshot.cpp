@@ -83,12 +83,6 @@ bool parse(int argc, char** argv, Options& options, juce::String& error)
                 error = "knob must be 0..7";
                 return false;
             }
-            // Mouse events come from the desktop's mouse, which needs a display.
-            if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
-            {
-                error = "--hover needs an X display (e.g. tests/support/own-x-server.sh quillory-snapshot ...)";
-                return false;
-            }
         }
         else if (arg == "--keys" && hasValue)
         {
@@ -188,6 +182,10 @@ int main(int argc, char** argv)
     juce::String error;
     if (!parse(argc, argv, options, error))
         return usage(error.toRawUTF8());
+    // The framework's desktop, which components and mouse events reach, needs
+    // an X display; without one it would try ":0".
+    if (juce::SystemStats::getEnvironmentVariable("DISPLAY", {}).isEmpty())
+        return usage("needs an X display (run it under tests/support/own-x-server.sh)");
     juce::ScopedJuceInitialiser_GUI gui;
     return render(options);
 }
