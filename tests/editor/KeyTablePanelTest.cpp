@@ -158,24 +158,29 @@ TEST_F(KeyTable, RowBackgroundsFollowTheKeysAndTheSelection)
 TEST_F(KeyTable, TypedValuesAreRoundedToTheStepAndLimited)
 {
     const auto korvo = ombrel::factoryKeys(kKorvo);
-    const auto markI = ombrel::factoryKeys(kMarkI);
-    struct Case { int model; int row; int column; const char* typed; float offset; };
-    for (auto c : { Case { kMarkI, 3, kLevel, "0.14", 0.1f },
-                    Case { kMarkI, 3, kLevel, "0.16", 0.2f },
-                    Case { kMarkI, 3, kLevel, "-0.16", -0.2f },
-                    Case { kMarkI, 3, kLevel, " 3 dB", 3.0f },  // leading blank skipped, unit ignored
-                    Case { kMarkI, 3, kLevel, "loud", 0.0f },   // no number reads as 0
-                    Case { kMarkI, 3, kLevel, "-130", -24.0f }, // typed value limited to -24 first
-                    Case { kMarkI, 3, kCents, "250", 100.0f },
+    ASSERT_NEAR(korvo.levelDb[10], 1.09f, 1e-4f);
+    ASSERT_NEAR(korvo.levelDb[32], -4.2f, 1e-4f);
+    struct Case { int model; int row; int column; const char* typed; float offset; const char* shown; };
+    for (auto c : { Case { kMarkI, 3, kLevel, "0.14", 0.1f, "0.1" },
+                    Case { kMarkI, 3, kLevel, "0.16", 0.2f, "0.2" },
+                    Case { kMarkI, 3, kLevel, "-0.16", -0.2f, "-0.2" },
+                    Case { kMarkI, 3, kLevel, " 3 dB", 3.0f, "3.0" },   // leading blank skipped, unit ignored
+                    Case { kMarkI, 3, kLevel, "loud", 0.0f, "0.0" },    // no number reads as 0
+                    Case { kMarkI, 3, kLevel, "-130", -24.0f, "-24.0" },
+                    Case { kMarkI, 3, kCents, "250", 100.0f, "100.0" },
                     // The bounds apply to the typed value itself: 8 becomes 4, an offset of 4 - 7.15.
-                    Case { kMarkI, 3, kBellRatio, "8", 4.0f - markI.bellRatio[3] },
-                    Case { kKorvo, 10, kLevel, "-130", juce::jlimit(-24.0f, 24.0f, -24.0f - korvo.levelDb[10]) },
-                    Case { kKorvo, 32, kLevel, "0.14", std::round((0.14f - korvo.levelDb[32]) * 10.0f) / 10.0f } })
+                    Case { kMarkI, 3, kBellRatio, "8", -3.15f, "4.00" },
+                    // -130 is limited to -24 first; -24 - 1.09 is then limited to the offset's -24.
+                    Case { kKorvo, 10, kLevel, "-130", -24.0f, "-22.9" },
+                    // Rounding applies to the offset: 0.14 + 4.2 rounds to 4.3.
+                    Case { kKorvo, 32, kLevel, "0.14", 4.3f, "0.1" } })
     {
         setModel(c.model);
         processor->setKeyTuning({});
         type(c.row, c.column, c.typed);
-        EXPECT_NEAR(offset(c.model, c.row, c.column), c.offset, 1e-4f) << "typed \"" << c.typed << "\" in column " << c.column;
+        SCOPED_TRACE(testing::Message() << "typed \"" << c.typed << "\" in column " << c.column);
+        EXPECT_NEAR(offset(c.model, c.row, c.column), c.offset, 1e-4f);
+        EXPECT_EQ(textOf(c.row, c.column), c.shown);
     }
 }
 
@@ -345,7 +350,6 @@ TEST_F(KeyTable, ModelSwitchShowsTheOtherModelWithinOneRefresh)
     EXPECT_EQ(textOf(0, kTinkOn), "on");
     EXPECT_EQ(colourOf(0, kTinkOn), kOrange);
 
-    // The raw value is truncated and limited, never trusted.
     setModel(kMarkII);
     panel.timerCallback();
     EXPECT_EQ(panel.helpLabel.getTooltip(), "Mark II");
