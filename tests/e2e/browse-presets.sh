@@ -27,16 +27,17 @@ for name in "Warm Room" "Trident Bells"; do
     printf '<?xml version="1.0"?>\n<QLPreset name="%s"><params/></QLPreset>\n' "$name" >"$presets/$name.qlpreset"
 done
 
+window=
 shot() {
-    xwd -root -silent >"$work/$1.xwd" || fail "xwd failed"
-    python3 "$topng" "$work/$1.xwd" "$out/$1.png" 1600x900+0+0 || fail "no PNG for $1"
+    xwd -id "$window" -silent >"$work/$1.xwd" || fail "xwd failed"
+    python3 "$topng" "$work/$1.xwd" "$out/$1.png" || fail "no PNG for $1"
 }
 
 HOME="$work/home" "$host" "$work/result" &
 hostpid=$!
 
-timeout 20 xdotool search --sync --onlyvisible --name "Quillory test host" >/dev/null ||
-    fail "the host window never appeared"
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Quillory test host" | head -n 1)
+[ -n "$window" ] || fail "the host window never appeared"
 sleep 0.5
 
 # The bar at 1600 x 900: "All presets" is the second button, (36, 6, 26, 26).
