@@ -1,11 +1,13 @@
 // The dialog inside an overlay: layout, what OK hands on, and the ways out
 // that never call back.
+#include <cmath>
 #include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include "editor/ui/Dialog.h"
+#include "editor/ui/Font.h"
 #include "editor/ui/Overlay.h"
 #include "tests/editor/ToolkitTestSupport.h"
 
@@ -64,7 +66,9 @@ TEST_F(DialogTest, LayoutWithAndWithoutTheTextField)
         EXPECT_EQ(dialog.getLocalBounds(), c.size);
         EXPECT_EQ(dialog.editor.getParentComponent() == &dialog, c.withText);
         if (c.withText)
+        {
             EXPECT_EQ(dialog.editor.getBounds(), c.field);
+        }
         EXPECT_EQ(dialog.ok.getBounds(), c.ok);
         EXPECT_EQ(dialog.cancel.getBounds(), c.cancel);
         EXPECT_EQ(dialog.ok.getButtonText(), "OK");
@@ -87,11 +91,19 @@ TEST_F(DialogTest, ButtonsShareATooNarrowRowFromTheRight)
 
 TEST_F(DialogTest, InitialTextTakesTheToolkitFont)
 {
-    auto& dialog = show(true, "Warm Tines");
-    EXPECT_EQ(dialog.editor.getText(), "Warm Tines");
-    EXPECT_EQ(dialog.editor.getFont(), ui::Dialog("m", "OK", true, {}, nullptr).editor.getFont());
+    const juce::String name = "Warm Tines";
+    auto& dialog = show(true, name);
+    EXPECT_EQ(dialog.editor.getText(), name);
     EXPECT_EQ(dialog.editor.getLeftIndent(), 10);
     EXPECT_EQ(dialog.editor.getTopIndent(), 6);
+
+    // The caret after the text stands one text width past the indent, measured
+    // in the font the text was given.
+    dialog.editor.moveCaretToEnd();
+    const float textEnd = (float) dialog.editor.getCaretRectangle().getX() - 10.0f;
+    EXPECT_NEAR(textEnd, ui::font(15.0f, false).getStringWidthFloat(name), 2.0f);
+    EXPECT_GT(std::abs(textEnd - juce::Font(14.0f).getStringWidthFloat(name)), 4.0f)
+        << "a field's own font would leave the caret here";
 }
 
 TEST_F(DialogTest, OkHandsOnTheTrimmedTextAfterTheOverlayIsHidden)
