@@ -16,6 +16,19 @@ constexpr short kOutputChannels = 2;
 // settings dialog.
 constexpr bool kOpenNewMidiDevices = false;
 
+// With no device to open (no sound card, no JACK server) the manager is left
+// without a device type, and the settings dialog would show empty boxes.
+// Selecting the first type, without making it the chosen setup, lets the
+// dialog say "<< none >>" for the output.
+void showDeviceTypeWhenNothingOpened(juce::AudioDeviceManager& devices)
+{
+    if (devices.getCurrentAudioDevice() != nullptr || devices.getCurrentAudioDeviceType().isNotEmpty())
+        return;
+
+    if (auto* first = devices.getAvailableDeviceTypes().getFirst())
+        devices.setCurrentAudioDeviceType(first->getTypeName(), false);
+}
+
 } // namespace
 
 KorvoStandaloneApp::~KorvoStandaloneApp()
@@ -43,6 +56,7 @@ void KorvoStandaloneApp::initialise(const juce::String&)
     // preferred device, the holder restores the audio setup and the state.
     mainWindow = std::make_unique<juce::StandaloneFilterWindow>(getApplicationName(), background, settings.get(), false,
                                                                 juce::String(), nullptr, channels, kOpenNewMidiDevices);
+    showDeviceTypeWhenNothingOpened(mainWindow->getDeviceManager());
     mainWindow->setVisible(true);
 }
 
