@@ -10,6 +10,7 @@ packages=(
     libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev
     xvfb xauth fonts-dejavu-core jackd2
+    xdotool python3-xlib imagemagick
 )
 
 missing=()
