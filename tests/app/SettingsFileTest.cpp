@@ -85,6 +85,18 @@ TEST_F(AppTest, ChangedParameterAndWindowPositionSurviveQuitAndRestart)
     EXPECT_EQ(app->mainWindow->getY(), kY);
 }
 
+TEST_F(AppTest, ResetToDefaultStateForgetsTheStoredStateAndStartsOnDefaults)
+{
+    start();
+    processor().apvts.getParameter("volume")->setValueNotifyingHost(0.25f);
+    app->systemRequestedQuit();
+    ASSERT_TRUE(app->settings->containsKey("filterState"));
+
+    app->mainWindow->resetToDefaultState();
+    EXPECT_FALSE(app->settings->containsKey("filterState"));
+    EXPECT_EQ(app_test::stateOf(processor()), app_test::defaultState());
+}
+
 // Texts of settings files that the framework cannot read as its properties.
 class CorruptSettingsFile : public AppTest, public ::testing::WithParamInterface<const char*>
 {
