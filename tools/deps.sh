@@ -9,7 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev
-    xvfb xauth fonts-dejavu-core jackd2
+    xvfb xauth fonts-dejavu-core fonts-lato jackd2
     xdotool python3-xlib imagemagick
 )
 
