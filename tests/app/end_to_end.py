@@ -40,6 +40,7 @@ START_TIMEOUT_S = 60
 EXIT_TIMEOUT_S = 30
 SERVER_TIMEOUT_S = 20
 RECORD_SECONDS = 3
+QUIET_BEFORE_CLICK_S = 0.8
 
 # The play view: a 3200 x 1800 picture scaled to the view's width; the key
 # band starts at picture row 1000. Picture column 1455 lies in the strip that
@@ -240,13 +241,17 @@ def key_position(width, height):
     return None
 
 
-def peak_of(path):
+def peaks_of(path, split_seconds):
+    """Frame count, and the peak before and after the given time."""
     with wave.open(path, "rb") as w:
         check(w.getsampwidth() == 2, "recording is 16-bit")
         frames = w.getnframes()
+        split = int(split_seconds * w.getframerate()) * w.getnchannels()
         data = w.readframes(frames)
     samples = memoryview(data).cast("h")
-    return frames, max((abs(s) for s in samples), default=0)
+    before = max((abs(s) for s in samples[:split]), default=0)
+    after = max((abs(s) for s in samples[split:]), default=0)
+    return frames, before, after
 
 
 def first_run(run, expect_play_view, shots):
@@ -259,7 +264,7 @@ def first_run(run, expect_play_view, shots):
     x, y, width, height = run.geometry(window)
     recording = os.path.join(run.scratch, "recording.wav")
     recorder = run.spawn("jack_rec", ["jack_rec", "-f", recording, "-d", str(RECORD_SECONDS), "-b", "16"] + APP_PORTS)
-    time.sleep(0.5)
+    time.sleep(QUIET_BEFORE_CLICK_S)
 
     key = key_position(width, height)
     if key is None:
@@ -273,10 +278,13 @@ def first_run(run, expect_play_view, shots):
         recorder.wait(timeout=RECORD_SECONDS + 20)
     except subprocess.TimeoutExpired:
         raise Failure("jack_rec did not finish")
-    frames, peak = peak_of(recording)
+    # The recorder may start a little late; only the first part is surely
+    # before the click.
+    frames, before, after = peaks_of(recording, QUIET_BEFORE_CLICK_S / 2)
     check(frames > 0, "recorded %d frames of the app's output" % frames)
+    check(before < NOT_SILENT_PEAK, "silent before the click (peak %d of 32767)" % before)
     if key is not None:
-        check(peak >= NOT_SILENT_PEAK, "the click on middle C sounds (peak %d of 32767)" % peak)
+        check(after >= NOT_SILENT_PEAK, "the click on middle C sounds (peak %d of 32767)" % after)
 
     shot = os.path.join(run.scratch, "quillory-window.png")
     subprocess.run(["import", "-window", window, shot], env=run.env, check=True, timeout=30)
