@@ -9,6 +9,10 @@ namespace
 
 using app_test::AppTest;
 
+// The framework centres the window before a resizable editor widens its
+// border (from 1 to 4 pixels each side), so the centre may move by 3.
+constexpr int kCentreTolerance = 3;
+
 TEST(SettingsFileOptions, ProductNameAndSuffixWithTheFrameworkDefaultsOtherwise)
 {
     const auto options = settings::options();
@@ -36,8 +40,8 @@ TEST_F(AppTest, FirstStartIsCentredAndTheQuitLeavesEveryKeyInTheFile)
     start();
     const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
     const auto window = app->mainWindow->getBounds();
-    EXPECT_NEAR(window.getCentreX(), display.getCentreX(), 1);
-    EXPECT_NEAR(window.getCentreY(), display.getCentreY(), 1);
+    EXPECT_NEAR(window.getCentreX(), display.getCentreX(), kCentreTolerance);
+    EXPECT_NEAR(window.getCentreY(), display.getCentreY(), kCentreTolerance);
 
     app->systemRequestedQuit();
     EXPECT_TRUE(juce::MessageManager::getInstance()->hasStopMessageBeenSent());
@@ -108,7 +112,8 @@ TEST_P(CorruptSettingsFile, StartsOnDefaultsAndIsWrittenAfresh)
     start();
     EXPECT_EQ(app_test::stateOf(processor()), app_test::defaultState());
     const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    EXPECT_NEAR(app->mainWindow->getBounds().getCentreX(), display.getCentreX(), 1);
+    EXPECT_NEAR(app->mainWindow->getBounds().getCentreX(), display.getCentreX(), kCentreTolerance);
+    EXPECT_NEAR(app->mainWindow->getBounds().getCentreY(), display.getCentreY(), kCentreTolerance);
     app->systemRequestedQuit();
     stop();
 
