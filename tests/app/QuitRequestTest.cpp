@@ -1,6 +1,7 @@
 // Quit requests: the stored state, the framework's modal components, the
 // retry and the close button.
 #include "app/QuitRequest.h"
+#include "editor/ui/Overlay.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace
@@ -93,18 +94,24 @@ INSTANTIATE_TEST_SUITE_P(Modals, QuitWithModal,
 TEST_F(AppTest, QuitWithOnlyAnEditorOverlayOpenQuitsAtOnce)
 {
     start();
-    // The editor's overlays are plain child components, not modal ones.
-    juce::Component overlay;
-    app->mainWindow->getContentComponent()->addAndMakeVisible(overlay);
+    juce::AudioProcessorEditor* editor = nullptr;
+    for (auto* child : app->mainWindow->getContentComponent()->getChildren())
+        if (auto* e = dynamic_cast<juce::AudioProcessorEditor*>(child))
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+
+    auto* overlay = ui::Overlay::show(*editor, std::make_unique<juce::Component>(), "Overlay");
+    ASSERT_TRUE(overlay->isShowing());
+    EXPECT_EQ(modalCount(), 0);
     app->settings->removeValue("filterState");
 
     EXPECT_EQ(prepareQuit(app->mainWindow.get()), QuitStep::quitNow);
     EXPECT_TRUE(app->settings->containsKey("filterState"));
-    EXPECT_TRUE(overlay.isShowing());
+    EXPECT_TRUE(overlay->isShowing());
 
     app->systemRequestedQuit();
     EXPECT_TRUE(quitRequested());
-    app->mainWindow->getContentComponent()->removeChildComponent(&overlay);
+    delete overlay;
 }
 
 TEST_F(AppTest, QuitBeforeAnyWindowJustQuits)
