@@ -10,7 +10,7 @@ packages=(
     libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev
     xvfb xauth fonts-dejavu-core fonts-lato jackd2
-    xdotool x11-apps
+    xdotool x11-apps python3-xlib imagemagick
 )
 
 missing=()
