@@ -1,7 +1,10 @@
-# One static library holds every JUCE module (compiled exactly once) and the
-# project's framework-side code. Executables link it through
-# quillory_link_shared(), which hands on the modules' include paths and
-# definitions without compiling the module sources again.
+# Two static libraries: quillory_framework holds every JUCE module (compiled
+# exactly once), quillory_shared the project's framework-side code and, through
+# quillory_resources, the editor's embedded pictures. Executables link them
+# through quillory_link_shared(), which hands on the modules' include paths and
+# definitions without compiling the module sources again. The art generator
+# needs the framework but draws the resources, so it links the framework alone
+# (quillory_link_framework()).
 
 file(GLOB QUILLORY_SHARED_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
@@ -18,11 +21,9 @@ if(NOT QUILLORY_APP_GROUP_LENGTH EQUAL 27 OR NOT QUILLORY_APP_GROUP MATCHES "^gr
     message(FATAL_ERROR "QUILLORY_APP_GROUP must be 27 characters of the form group.<reversed domain>.<name>")
 endif()
 
-add_library(quillory_shared STATIC ${QUILLORY_SHARED_SOURCES} "${PROJECT_SOURCE_DIR}/cmake/shared_anchor.cpp")
-target_include_directories(quillory_shared PUBLIC "${PROJECT_SOURCE_DIR}")
-target_compile_definitions(quillory_shared PRIVATE
-    QUILLORY_APP_GROUP="${QUILLORY_APP_GROUP}")
-target_compile_definitions(quillory_shared PUBLIC
+add_library(quillory_framework STATIC "${PROJECT_SOURCE_DIR}/cmake/shared_anchor.cpp")
+target_include_directories(quillory_framework PUBLIC "${PROJECT_SOURCE_DIR}")
+target_compile_definitions(quillory_framework PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_JACK=1
@@ -34,7 +35,7 @@ target_compile_definitions(quillory_shared PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
-target_link_libraries(quillory_shared
+target_link_libraries(quillory_framework
     PRIVATE
         juce::juce_audio_utils
         juce::juce_audio_processors
@@ -45,22 +46,33 @@ target_link_libraries(quillory_shared
         juce::juce_recommended_config_flags
     PUBLIC
         ombrel)
-# Debian's modules decode images with the system's libpng and libjpeg, which
-# JUCE's own targets would link; executables need them once they use graphics.
-if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-    target_link_libraries(quillory_shared PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-endif()
-
-function(quillory_link_shared target)
-    target_link_libraries(${target} PRIVATE quillory_shared)
-    target_include_directories(${target} PRIVATE
-        $<TARGET_PROPERTY:quillory_shared,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE
-        $<TARGET_PROPERTY:quillory_shared,COMPILE_DEFINITIONS>)
-endfunction()
-
 # The graphics module uses the system's PNG and JPEG libraries on Linux;
 # executables that pull it in need them on their link line.
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-    target_link_libraries(quillory_shared PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    target_link_libraries(quillory_framework PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
+
+function(quillory_link_framework target)
+    target_link_libraries(${target} PRIVATE quillory_framework)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:quillory_framework,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:quillory_framework,COMPILE_DEFINITIONS>)
+endfunction()
+
+# The embedded pictures and layouts (BinaryData.h), drawn at build time.
+add_subdirectory("${PROJECT_SOURCE_DIR}/resources" "${PROJECT_BINARY_DIR}/resources")
+
+add_library(quillory_shared STATIC ${QUILLORY_SHARED_SOURCES})
+quillory_link_framework(quillory_shared)
+target_link_libraries(quillory_shared PRIVATE juce::juce_recommended_config_flags)
+target_compile_definitions(quillory_shared PRIVATE
+    QUILLORY_APP_GROUP="${QUILLORY_APP_GROUP}")
+target_link_libraries(quillory_shared PUBLIC quillory_resources)
+
+function(quillory_link_shared target)
+    target_link_libraries(${target} PRIVATE quillory_shared quillory_resources)
+    quillory_link_framework(${target})
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:quillory_shared,COMPILE_DEFINITIONS>)
+endfunction()

@@ -1,4 +1,4 @@
-// Keeps the shared library non-empty before any framework-side source exists.
+// Gives the framework library a source of its own besides the modules.
 namespace quillory
 {
 int sharedLibraryAnchor = 0;

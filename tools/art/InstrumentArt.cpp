@@ -1,0 +1,288 @@
+// The instrument seen from the front and a little above, on a dark stage:
+// tolex body, chrome trim, name board, control panel, key bed, legs.
+#include "tools/art/Art.h"
+
+#include "tools/art/ArtLayout.h"
+#include "tools/art/Texture.h"
+
+namespace art
+{
+
+namespace
+{
+
+using juce::Colour;
+using juce::ColourGradient;
+using juce::Graphics;
+using juce::Rectangle;
+
+// Body outline (picture pixels).
+constexpr float bodyLeft = 250.0f, bodyRight = 2950.0f;
+constexpr float lidBackY = 520.0f, lidFrontY = 604.0f, lidInset = 46.0f; // the lid's back edge is farther, so narrower
+constexpr float trimBottom = 616.0f;
+constexpr float nameBoardBottom = 858.0f;
+constexpr float panelLeft = 352.0f, panelRight = 2848.0f, panelBottom = 998.0f;
+constexpr float slipTop = float(bandY + whiteBottomRow + 1), slipBottom = float(bandY + bandHeight);
+constexpr float lowerBottom = 1330.0f;
+constexpr float floorY = 1585.0f;
+
+// Palette.
+const Colour stageTop { 0xff0b0b0d }, stageMid { 0xff18171a }, floorFar { 0xff121113 }, floorNear { 0xff0c0b0c };
+const Colour tolexLight { 0xff2a2827 }, tolexDark { 0xff111010 };
+const Colour chromeLight { 0xffeeeef0 }, chromeMid { 0xff9a9a9e }, chromeDark { 0xff3c3c40 };
+const Colour panelLight { 0xff48484b }, panelDark { 0xff2c2c2f };
+const Colour engraving { 0xffd9d4c8 };
+const Colour feltRed { 0xff6a1a1c };
+
+const char* const knobLabels[knobCount] { "VOLUME", "BASS", "OVERTONE", "RATE", "DEPTH", "CHORUS", "DRIVE", "REVERB" };
+
+void fillVertical(Graphics& g, Rectangle<float> r, Colour top, Colour bottom)
+{
+    g.setGradientFill(ColourGradient(top, 0.0f, r.getY(), bottom, 0.0f, r.getBottom(), false));
+    g.fillRect(r);
+}
+
+void paintStage(Graphics& g)
+{
+    fillVertical(g, { 0, 0, float(frameWidth), floorY }, stageTop, stageMid);
+    fillVertical(g, { 0, floorY, float(frameWidth), float(frameHeight) - floorY }, floorFar, floorNear);
+    // A warm spot from above, behind the instrument, kept off the top edge.
+    ColourGradient spot(Colour(0x22ffe2c0), 1600.0f, 760.0f, Colour(0x00ffe2c0), 1600.0f, 760.0f - 1500.0f, true);
+    g.setGradientFill(spot);
+    g.fillRect(0.0f, 60.0f, float(frameWidth), float(frameHeight) - 60.0f);
+    // The floor under the instrument catches the spot too.
+    ColourGradient pool(Colour(0x18ffe2c0), 1600.0f, 1650.0f, Colour(0x00ffe2c0), 3100.0f, 1650.0f, true);
+    g.setGradientFill(pool);
+    g.fillRect(0.0f, floorY, float(frameWidth), float(frameHeight) - floorY);
+}
+
+void paintFloorShadow(Graphics& g)
+{
+    for (int i = 0; i < 12; ++i)
+    {
+        const float grow = float(i) * 40.0f;
+        g.setColour(juce::Colours::black.withAlpha(0.07f));
+        g.fillEllipse(380.0f - grow, 1600.0f - grow * 0.12f, 2440.0f + 2.0f * grow, 90.0f + grow * 0.24f);
+    }
+}
+
+// A chrome tube standing on the floor: a leg of the stand.
+void paintLeg(Graphics& g, float cx, float top, float bottom, float topWidth, float bottomWidth, float brightness)
+{
+    juce::Path leg;
+    leg.startNewSubPath(cx - topWidth / 2, top);
+    leg.lineTo(cx + topWidth / 2, top);
+    leg.lineTo(cx + bottomWidth / 2, bottom);
+    leg.lineTo(cx - bottomWidth / 2, bottom);
+    leg.closeSubPath();
+    ColourGradient tube(chromeDark.withMultipliedBrightness(brightness), cx - topWidth / 2, 0.0f,
+                        chromeDark.withMultipliedBrightness(brightness), cx + topWidth / 2, 0.0f, false);
+    tube.addColour(0.22, chromeLight.withMultipliedBrightness(brightness));
+    tube.addColour(0.45, chromeMid.withMultipliedBrightness(brightness));
+    tube.addColour(0.8, chromeDark.withMultipliedBrightness(brightness * 0.7f));
+    g.setGradientFill(tube);
+    g.fillPath(leg);
+    // Rubber foot.
+    g.setColour(Colour(0xff0a0a0a));
+    g.fillRoundedRectangle(cx - bottomWidth * 0.75f, bottom - 4.0f, bottomWidth * 1.5f, 16.0f * brightness, 4.0f);
+    // Where the leg meets the body its flange shades the tube.
+    fillVertical(g, { cx - topWidth / 2, top, topWidth, 18.0f }, Colour(0xc0000000), Colour(0x00000000));
+}
+
+void paintLegs(Graphics& g)
+{
+    paintLeg(g, 640.0f, lowerBottom, 1560.0f, 34.0f, 26.0f, 0.45f);
+    paintLeg(g, 2560.0f, lowerBottom, 1560.0f, 34.0f, 26.0f, 0.45f);
+    paintLeg(g, 450.0f, lowerBottom, 1650.0f, 46.0f, 34.0f, 1.0f);
+    paintLeg(g, 2750.0f, lowerBottom, 1650.0f, 46.0f, 34.0f, 1.0f);
+}
+
+void paintLid(Graphics& g)
+{
+    juce::Path top;
+    top.startNewSubPath(bodyLeft + lidInset, lidBackY);
+    top.lineTo(bodyRight - lidInset, lidBackY);
+    top.lineTo(bodyRight, lidFrontY);
+    top.lineTo(bodyLeft, lidFrontY);
+    top.closeSubPath();
+    g.setGradientFill(ColourGradient(Colour(0xff151414), 0.0f, lidBackY, Colour(0xff2e2c2b), 0.0f, lidFrontY, false));
+    g.fillPath(top);
+    // The spot's long reflection on the lid.
+    ColourGradient sheen(Colour(0x30fff4e4), 1600.0f, 575.0f, Colour(0x00fff4e4), 2900.0f, 575.0f, true);
+    g.setGradientFill(sheen);
+    g.fillPath(top);
+    // Rounded back edge.
+    g.setColour(Colour(0x40ffffff));
+    g.drawLine(bodyLeft + lidInset + 10.0f, lidBackY + 1.0f, bodyRight - lidInset - 10.0f, lidBackY + 1.0f, 1.5f);
+
+    // Chrome trim along the lid's front edge.
+    ColourGradient trim(chromeLight, 0.0f, lidFrontY, chromeDark, 0.0f, trimBottom, false);
+    trim.addColour(0.35, chromeMid);
+    trim.addColour(0.55, Colour(0xffd8d8dc));
+    g.setGradientFill(trim);
+    g.fillRoundedRectangle(bodyLeft - 2.0f, lidFrontY, bodyRight - bodyLeft + 4.0f, trimBottom - lidFrontY, 4.0f);
+}
+
+void paintTextCentred(Graphics& g, const juce::Font& font, const juce::String& text, float cx, float baseline,
+                      const juce::FillType& fill, Colour shadow)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+    const auto bounds = glyphs.getBoundingBox(0, -1, true);
+    juce::Path path;
+    glyphs.createPath(path);
+    // Letter spacing adds space after the last letter too; centre on the ink.
+    path.applyTransform(juce::AffineTransform::translation(cx - bounds.getCentreX(), baseline));
+    g.setColour(shadow);
+    g.fillPath(path, juce::AffineTransform::translation(0.0f, 3.0f));
+    g.setFillType(fill);
+    g.fillPath(path);
+}
+
+void paintNameBoard(Graphics& g)
+{
+    const Rectangle<float> board { bodyLeft, trimBottom, bodyRight - bodyLeft, nameBoardBottom - trimBottom };
+    fillVertical(g, board, tolexLight, tolexDark);
+    // Shadow of the trim on the board's top.
+    fillVertical(g, board.withHeight(22.0f), Colour(0xa0000000), Colour(0x00000000));
+}
+
+void paintName(Graphics& g, const Fonts& fonts)
+{
+    const float baseline = 780.0f;
+    const auto nameFont = juce::Font(fonts.name).withHeight(148.0f).withExtraKerningFactor(0.32f);
+    ColourGradient silver(Colour(0xfff4f2ee), 0.0f, baseline - 110.0f, Colour(0xff8d8a86), 0.0f, baseline, false);
+    silver.addColour(0.55, Colour(0xffd2cfca));
+    silver.addColour(0.6, Colour(0xffa9a6a1));
+    paintTextCentred(g, nameFont, "QUILLORY", 1600.0f, baseline, juce::FillType(silver), Colour(0xc0000000));
+
+    const auto makerFont = juce::Font(fonts.maker).withHeight(34.0f).withExtraKerningFactor(0.55f);
+    paintTextCentred(g, makerFont, "NORVELL", 2620.0f, baseline - 6.0f, juce::FillType(Colour(0xffb8b2a6)), Colour(0xa0000000));
+    g.setColour(Colour(0x60b8b2a6));
+    g.fillRect(2470.0f, baseline - 50.0f, 300.0f, 1.5f);
+    g.fillRect(2470.0f, baseline + 8.0f, 300.0f, 1.5f);
+}
+
+void paintCheeks(Graphics& g)
+{
+    for (const auto r : { Rectangle<float>(bodyLeft, nameBoardBottom, panelLeft - bodyLeft, slipBottom - nameBoardBottom),
+                          Rectangle<float>(panelRight, nameBoardBottom, bodyRight - panelRight, slipBottom - nameBoardBottom) })
+    {
+        g.setGradientFill(ColourGradient(Colour(0xff252322), r.getX(), 0.0f, Colour(0xff141312), r.getRight(), 0.0f, false));
+        g.fillRect(r);
+    }
+    // The recess between the cheeks is in shadow at its sides.
+    g.setGradientFill(ColourGradient(Colour(0xc0000000), panelLeft, 0.0f, Colour(0x00000000), panelLeft + 14.0f, 0.0f, false));
+    g.fillRect(panelLeft, nameBoardBottom, 14.0f, slipBottom - nameBoardBottom);
+    g.setGradientFill(ColourGradient(Colour(0x00000000), panelRight - 14.0f, 0.0f, Colour(0xc0000000), panelRight, 0.0f, false));
+    g.fillRect(panelRight - 14.0f, nameBoardBottom, 14.0f, slipBottom - nameBoardBottom);
+}
+
+void paintPanel(Graphics& g)
+{
+    const Rectangle<float> panel { panelLeft, nameBoardBottom, panelRight - panelLeft, panelBottom - nameBoardBottom };
+    fillVertical(g, panel, panelLight, panelDark);
+    g.setColour(Colour(0x70ffffff));
+    g.fillRect(panel.withHeight(1.5f));
+    g.setColour(Colour(0xff101011));
+    g.fillRect(panel.withTop(panelBottom - 2.0f));
+}
+
+void paintPanelLettering(Graphics& g, const Fonts& fonts)
+{
+    const auto labelFont = juce::Font(fonts.label).withHeight(15.0f).withExtraKerningFactor(0.16f);
+    for (int i = 0; i < knobCount; ++i)
+    {
+        const float cx = float(knobX[size_t(i)]) + knobCell / 2.0f;
+        paintTextCentred(g, labelFont, knobLabels[i], cx, 881.0f, juce::FillType(engraving), Colour(0x90000000));
+        // Index mark over the knob, where its value is read.
+        juce::Path mark;
+        mark.addTriangle(cx - 4.5f, 890.0f, cx + 4.5f, 890.0f, cx, 897.0f);
+        g.setColour(engraving);
+        g.fillPath(mark);
+    }
+}
+
+void paintKeyBed(Graphics& g)
+{
+    const float top = float(bandY);
+    // Behind the keys: the dark opening under the panel and its felt.
+    g.setColour(Colour(0xff0b0a0a));
+    g.fillRect(panelLeft, top, panelRight - panelLeft, slipTop - top);
+    fillVertical(g, { panelLeft, top + 5.0f, panelRight - panelLeft, 9.0f }, feltRed.darker(0.6f), feltRed);
+    fillVertical(g, { panelLeft, top + 14.0f, panelRight - panelLeft, 6.0f }, feltRed.darker(0.5f), Colour(0xff0b0a0a));
+
+    // Key slip: the rail in front of the keys.
+    const Rectangle<float> slip { panelLeft, slipTop, panelRight - panelLeft, slipBottom - slipTop };
+    fillVertical(g, slip, panelLight.brighter(0.2f), panelDark.darker(0.4f));
+    fillVertical(g, slip.withHeight(8.0f), Colour(0xd0000000), Colour(0x00000000));
+    g.setColour(Colour(0x50ffffff));
+    g.fillRect(slip.withTop(slipTop + 8.0f).withHeight(1.0f));
+}
+
+void paintLowerBody(Graphics& g)
+{
+    const Rectangle<float> front { bodyLeft, slipBottom, bodyRight - bodyLeft, lowerBottom - slipBottom };
+    juce::Path body;
+    body.addRoundedRectangle(front.getX(), front.getY(), front.getWidth(), front.getHeight(), 14.0f, 14.0f, false, false, true, true);
+    g.setGradientFill(ColourGradient(tolexLight, 0.0f, front.getY(), tolexDark.darker(0.5f), 0.0f, front.getBottom(), false));
+    g.fillPath(body);
+    // Chrome edge where the lower body meets the key bed.
+    ColourGradient edge(chromeLight, 0.0f, slipBottom, chromeDark, 0.0f, slipBottom + 10.0f, false);
+    g.setGradientFill(edge);
+    g.fillRect(bodyLeft, slipBottom, bodyRight - bodyLeft, 10.0f);
+}
+
+// Tolex grain and brushed-metal lines, from the fixed-seed noise.
+void addTextures(juce::Image& image)
+{
+    const auto tolex = [](int x, int y) {
+        return 5.0f * valueNoise(float(x), float(y), 2.2f, 2.2f, 11u) + 2.0f * whiteNoise(x, y, 12u);
+    };
+    const auto isTolex = [](int x, int y) {
+        const bool lid = y >= int(lidBackY) && y < int(lidFrontY);
+        const bool board = y >= int(trimBottom) && y < int(nameBoardBottom);
+        const bool cheek = y >= int(nameBoardBottom) && y < int(slipBottom) && (x < int(panelLeft) || x >= int(panelRight));
+        const bool lower = y >= int(slipBottom) + 10 && y < int(lowerBottom);
+        return (lid || board || cheek || lower) && x >= int(bodyLeft) && x < int(bodyRight);
+    };
+    addGrain(image, { 0, int(lidBackY), frameWidth, int(lowerBottom - lidBackY) }, tolex, isTolex);
+
+    const auto brushed = [](int x, int y) {
+        return 4.0f * valueNoise(float(x), float(y), 180.0f, 1.0f, 21u) + 1.5f * whiteNoise(x, y, 22u);
+    };
+    addGrain(image, Rectangle<float>(panelLeft, nameBoardBottom + 2.0f, panelRight - panelLeft, panelBottom - nameBoardBottom - 4.0f).toNearestInt(), brushed);
+    addGrain(image, Rectangle<float>(panelLeft, slipTop + 9.0f, panelRight - panelLeft, slipBottom - slipTop - 9.0f).toNearestInt(), brushed);
+
+    addGrain(image, image.getBounds(), [](int x, int y) { return 1.2f * whiteNoise(x, y, 31u); },
+             [&](int x, int y) { return ! isTolex(x, y) && (y < int(lidBackY) || y >= int(lowerBottom)); });
+}
+
+} // namespace
+
+juce::Image paintInstrumentBody(const Fonts& fonts)
+{
+    juce::Image image(juce::Image::RGB, frameWidth, frameHeight, true);
+    {
+        Graphics g(image);
+        g.setImageResamplingQuality(Graphics::highResamplingQuality);
+        paintStage(g);
+        paintFloorShadow(g);
+        paintLegs(g);
+        paintLid(g);
+        paintNameBoard(g);
+        paintCheeks(g);
+        paintPanel(g);
+        paintKeyBed(g);
+        paintLowerBody(g);
+    }
+    addTextures(image);
+    {
+        Graphics g(image);
+        paintName(g, fonts);
+        paintPanelLettering(g, fonts);
+    }
+    return image;
+}
+
+} // namespace art
