@@ -10,6 +10,20 @@
 #include "Plate.h"
 #include "Tables.h"
 
+// Marks a function built twice, for AVX2 and for any x86-64, and chosen once
+// at load time. Clang wants it on every declaration, not only the definition.
+// (Not under ThreadSanitizer, whose runtime starts after the chooser runs.)
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OMBREL_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__) && !defined(OMBREL_THREAD_SANITIZER)
+#define OMBREL_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OMBREL_AVX2_CLONES
+#endif
+
 namespace ombrel
 {
 
@@ -255,7 +269,7 @@ private:
     void sizeForRate(double fs);
     void applyGhostCap();
     void startLines(Voice& v);
-    void renderNoise(Voice& v, int n);
+    OMBREL_AVX2_CLONES void renderNoise(Voice& v, int n);
     void renderRelease(Voice& v, int n);
     void renderTick(Voice& v, int n);
     void endIfSilent(Voice& v, int n, double peak);

@@ -249,12 +249,9 @@ void Synth::renderVoice(Voice& v, int n)
     return sum;
 }
 
-// Built twice, for AVX2 and for any x86-64, and chosen once at load time: the
-// resonator bank runs four resonators per instruction where the CPU allows.
-// (Not under ThreadSanitizer, whose runtime starts after the chooser runs.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+// Built twice (see OMBREL_AVX2_CLONES): the resonator bank runs four
+// resonators per instruction where the CPU allows.
+OMBREL_AVX2_CLONES
 void Synth::renderNoise(Voice& v, int n)
 {
     const bool bank = v.bankCount > 0;
