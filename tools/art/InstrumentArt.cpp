@@ -2,6 +2,8 @@
 // tolex body, chrome trim, name board, control panel, key bed, legs.
 #include "tools/art/Art.h"
 
+#include <tuple>
+
 #include "tools/art/ArtLayout.h"
 #include "tools/art/Texture.h"
 
@@ -21,10 +23,12 @@ constexpr float bodyLeft = 250.0f, bodyRight = 2950.0f;
 constexpr float lidBackY = 520.0f, lidFrontY = 604.0f, lidInset = 46.0f; // the lid's back edge is farther, so narrower
 constexpr float trimBottom = 616.0f;
 constexpr float nameBoardBottom = 858.0f;
+constexpr float trimHalf = 5.0f; // the chrome strip between name board and front rail
 constexpr float panelLeft = 352.0f, panelRight = 2848.0f, panelBottom = 998.0f;
 constexpr float slipTop = float(bandY + whiteBottomRow + 1), slipBottom = float(bandY + bandHeight);
 constexpr float lowerBottom = 1330.0f;
 constexpr float floorY = 1585.0f;
+constexpr float topCalm = 44.0f; // the preset bar lies over this
 
 // Palette.
 const Colour stageTop { 0xff0b0b0d }, stageMid { 0xff18171a }, floorFar { 0xff121113 }, floorNear { 0xff0c0b0c };
@@ -46,24 +50,40 @@ void paintStage(Graphics& g)
 {
     fillVertical(g, { 0, 0, float(frameWidth), floorY }, stageTop, stageMid);
     fillVertical(g, { 0, floorY, float(frameWidth), float(frameHeight) - floorY }, floorFar, floorNear);
-    // A warm spot from above, behind the instrument, kept off the top edge.
-    ColourGradient spot(Colour(0x22ffe2c0), 1600.0f, 760.0f, Colour(0x00ffe2c0), 1600.0f, 760.0f - 1500.0f, true);
+    // A warm spot from above, behind the instrument.
+    ColourGradient spot(Colour(0x26ffe2c0), 1600.0f, 820.0f, Colour(0x00ffe2c0), 1600.0f + 1700.0f, 820.0f, true);
     g.setGradientFill(spot);
-    g.fillRect(0.0f, 60.0f, float(frameWidth), float(frameHeight) - 60.0f);
-    // The floor under the instrument catches the spot too.
-    ColourGradient pool(Colour(0x18ffe2c0), 1600.0f, 1650.0f, Colour(0x00ffe2c0), 3100.0f, 1650.0f, true);
+    g.fillRect(0.0f, 0.0f, float(frameWidth), floorY);
+    // The floor catches it too, in a pool under the instrument.
+    ColourGradient pool(Colour(0x1effe2c0), 1600.0f, 1660.0f, Colour(0x00ffe2c0), 3000.0f, 1660.0f, true);
     g.setGradientFill(pool);
     g.fillRect(0.0f, floorY, float(frameWidth), float(frameHeight) - floorY);
+    // Where the back wall meets the floor: a soft seam, no hard line.
+    fillVertical(g, { 0.0f, floorY - 40.0f, float(frameWidth), 40.0f }, Colour(0x00000000), Colour(0x50000000));
+    fillVertical(g, { 0.0f, floorY, float(frameWidth), 30.0f }, Colour(0x40000000), Colour(0x00000000));
+    // The top edge stays calm and dark under the preset bar.
+    fillVertical(g, { 0.0f, 0.0f, float(frameWidth), topCalm }, stageTop, stageTop);
+    fillVertical(g, { 0.0f, topCalm, float(frameWidth), 260.0f }, stageTop, stageTop.withAlpha(0.0f));
 }
 
 void paintFloorShadow(Graphics& g)
 {
-    for (int i = 0; i < 12; ++i)
+    // Under the body: a wide soft shadow, darker toward its middle.
+    for (int i = 0; i < 16; ++i)
     {
-        const float grow = float(i) * 40.0f;
-        g.setColour(juce::Colours::black.withAlpha(0.07f));
-        g.fillEllipse(380.0f - grow, 1600.0f - grow * 0.12f, 2440.0f + 2.0f * grow, 90.0f + grow * 0.24f);
+        const float grow = float(i) * 36.0f;
+        g.setColour(juce::Colours::black.withAlpha(0.075f));
+        g.fillEllipse(420.0f - grow, 1602.0f - grow * 0.10f, 2360.0f + 2.0f * grow, 70.0f + grow * 0.2f);
     }
+    // Where the feet touch the floor.
+    for (const auto& [cx, y, size] : { std::tuple { 450.0f, 1662.0f, 1.0f }, std::tuple { 2750.0f, 1662.0f, 1.0f },
+                                       std::tuple { 640.0f, 1570.0f, 0.7f }, std::tuple { 2560.0f, 1570.0f, 0.7f } })
+        for (int i = 0; i < 6; ++i)
+        {
+            const float r = size * (26.0f + 12.0f * float(i));
+            g.setColour(juce::Colours::black.withAlpha(0.12f));
+            g.fillEllipse(cx - r, y - r * 0.22f, 2.0f * r, r * 0.44f);
+        }
 }
 
 // A chrome tube standing on the floor: a leg of the stand.
@@ -163,33 +183,81 @@ void paintName(Graphics& g, const Fonts& fonts)
     g.fillRect(2470.0f, baseline + 8.0f, 300.0f, 1.5f);
 }
 
+void paintTrim(Graphics& g, float top, float bottom)
+{
+    ColourGradient trim(chromeLight, 0.0f, top, chromeDark, 0.0f, bottom, false);
+    trim.addColour(0.35, chromeMid);
+    trim.addColour(0.55, Colour(0xffd8d8dc));
+    g.setGradientFill(trim);
+    g.fillRect(bodyLeft, top, bodyRight - bodyLeft, bottom - top);
+}
+
 void paintCheeks(Graphics& g)
 {
-    for (const auto r : { Rectangle<float>(bodyLeft, nameBoardBottom, panelLeft - bodyLeft, slipBottom - nameBoardBottom),
-                          Rectangle<float>(panelRight, nameBoardBottom, bodyRight - panelRight, slipBottom - nameBoardBottom) })
+    for (const bool left : { true, false })
     {
-        g.setGradientFill(ColourGradient(Colour(0xff252322), r.getX(), 0.0f, Colour(0xff141312), r.getRight(), 0.0f, false));
-        g.fillRect(r);
+        const Rectangle<float> cheek = left ? Rectangle<float>(bodyLeft, nameBoardBottom, panelLeft - bodyLeft, slipBottom - nameBoardBottom)
+                                            : Rectangle<float>(panelRight, nameBoardBottom, bodyRight - panelRight, slipBottom - nameBoardBottom);
+        // Lit from the upper left: the left cheek's outer edge catches the light,
+        // the right cheek's inner edge does.
+        g.setGradientFill(ColourGradient(Colour(0xff2c2a29), cheek.getX(), 0.0f, Colour(0xff131211), cheek.getRight(), 0.0f, false));
+        g.fillRect(cheek);
+        g.setColour(Colour(0x30ffffff));
+        g.fillRect(cheek.withWidth(2.0f));
+        g.setColour(Colour(0x70000000));
+        g.fillRect(cheek.withLeft(cheek.getRight() - 2.0f));
     }
     // The recess between the cheeks is in shadow at its sides.
-    g.setGradientFill(ColourGradient(Colour(0xc0000000), panelLeft, 0.0f, Colour(0x00000000), panelLeft + 14.0f, 0.0f, false));
-    g.fillRect(panelLeft, nameBoardBottom, 14.0f, slipBottom - nameBoardBottom);
-    g.setGradientFill(ColourGradient(Colour(0x00000000), panelRight - 14.0f, 0.0f, Colour(0xc0000000), panelRight, 0.0f, false));
-    g.fillRect(panelRight - 14.0f, nameBoardBottom, 14.0f, slipBottom - nameBoardBottom);
+    g.setGradientFill(ColourGradient(Colour(0xd0000000), panelLeft, 0.0f, Colour(0x00000000), panelLeft + 18.0f, 0.0f, false));
+    g.fillRect(panelLeft, nameBoardBottom, 18.0f, slipBottom - nameBoardBottom);
+    g.setGradientFill(ColourGradient(Colour(0x00000000), panelRight - 12.0f, 0.0f, Colour(0xa0000000), panelRight, 0.0f, false));
+    g.fillRect(panelRight - 12.0f, nameBoardBottom, 12.0f, slipBottom - nameBoardBottom);
+}
+
+// Control plate: an inset of brushed dark metal around the knobs.
+const Rectangle<float> plate { 428.0f, 863.0f, 980.0f, 131.0f };
+
+void paintScrew(Graphics& g, float cx, float cy)
+{
+    constexpr float r = 5.5f;
+    g.setColour(Colour(0x90000000));
+    g.fillEllipse(cx - r, cy - r + 1.0f, 2 * r, 2 * r);
+    g.setGradientFill(ColourGradient(chromeLight, cx - r, cy - r, chromeDark, cx + r, cy + r, false));
+    g.fillEllipse(cx - r, cy - r, 2 * r, 2 * r);
+    g.setColour(Colour(0xa0202020));
+    g.drawLine(cx - r * 0.7f, cy + r * 0.2f, cx + r * 0.7f, cy - r * 0.2f, 1.4f);
+    g.drawLine(cx - r * 0.2f, cy - r * 0.7f, cx + r * 0.2f, cy + r * 0.7f, 1.4f);
 }
 
 void paintPanel(Graphics& g)
 {
-    const Rectangle<float> panel { panelLeft, nameBoardBottom, panelRight - panelLeft, panelBottom - nameBoardBottom };
-    fillVertical(g, panel, panelLight, panelDark);
-    g.setColour(Colour(0x70ffffff));
-    g.fillRect(panel.withHeight(1.5f));
-    g.setColour(Colour(0xff101011));
-    g.fillRect(panel.withTop(panelBottom - 2.0f));
+    // The front rail between the cheeks, tolex like the rest of the body.
+    const Rectangle<float> rail { panelLeft, nameBoardBottom, panelRight - panelLeft, panelBottom - nameBoardBottom };
+    fillVertical(g, rail, tolexLight.darker(0.2f), tolexDark);
+    fillVertical(g, rail.withHeight(10.0f), Colour(0xb0000000), Colour(0x00000000));
+    g.setColour(Colour(0xff080808));
+    g.fillRect(rail.withTop(panelBottom - 2.0f));
+
+    // The plate sits in a shallow recess: shadow first, then a bevel.
+    for (int i = 0; i < 5; ++i)
+    {
+        g.setColour(Colour(0x22000000));
+        g.fillRoundedRectangle(plate.expanded(float(i) * 1.5f).translated(1.0f, 2.0f), 7.0f);
+    }
+    g.setGradientFill(ColourGradient(Colour(0xffb8b8bc), 0.0f, plate.getY(), Colour(0xff2a2a2c), 0.0f, plate.getBottom(), false));
+    g.fillRoundedRectangle(plate, 6.0f);
+    const auto face = plate.reduced(2.5f);
+    fillVertical(g, face, panelLight, panelDark);
+    g.setColour(Colour(0x30ffffff));
+    g.fillRect(face.withHeight(1.0f));
 }
 
 void paintPanelLettering(Graphics& g, const Fonts& fonts)
 {
+    for (const float x : { plate.getX() + 14.0f, plate.getRight() - 14.0f })
+        for (const float y : { plate.getY() + 14.0f, plate.getBottom() - 14.0f })
+            paintScrew(g, x, y);
+
     const auto labelFont = juce::Font(fonts.label).withHeight(15.0f).withExtraKerningFactor(0.16f);
     for (int i = 0; i < knobCount; ++i)
     {
@@ -241,17 +309,18 @@ void addTextures(juce::Image& image)
     };
     const auto isTolex = [](int x, int y) {
         const bool lid = y >= int(lidBackY) && y < int(lidFrontY);
-        const bool board = y >= int(trimBottom) && y < int(nameBoardBottom);
-        const bool cheek = y >= int(nameBoardBottom) && y < int(slipBottom) && (x < int(panelLeft) || x >= int(panelRight));
+        const bool board = y >= int(trimBottom) && y < int(nameBoardBottom - trimHalf);
+        const bool cheek = y >= int(nameBoardBottom + trimHalf) && y < int(slipBottom) && (x < int(panelLeft) || x >= int(panelRight));
+        const bool rail = y >= int(nameBoardBottom + trimHalf) && y < int(panelBottom) && ! plate.expanded(3.0f).contains(float(x), float(y));
         const bool lower = y >= int(slipBottom) + 10 && y < int(lowerBottom);
-        return (lid || board || cheek || lower) && x >= int(bodyLeft) && x < int(bodyRight);
+        return (lid || board || cheek || rail || lower) && x >= int(bodyLeft) && x < int(bodyRight);
     };
     addGrain(image, { 0, int(lidBackY), frameWidth, int(lowerBottom - lidBackY) }, tolex, isTolex);
 
     const auto brushed = [](int x, int y) {
         return 4.0f * valueNoise(float(x), float(y), 180.0f, 1.0f, 21u) + 1.5f * whiteNoise(x, y, 22u);
     };
-    addGrain(image, Rectangle<float>(panelLeft, nameBoardBottom + 2.0f, panelRight - panelLeft, panelBottom - nameBoardBottom - 4.0f).toNearestInt(), brushed);
+    addGrain(image, plate.reduced(3.0f).toNearestInt(), brushed);
     addGrain(image, Rectangle<float>(panelLeft, slipTop + 9.0f, panelRight - panelLeft, slipBottom - slipTop - 9.0f).toNearestInt(), brushed);
 
     addGrain(image, image.getBounds(), [](int x, int y) { return 1.2f * whiteNoise(x, y, 31u); },
@@ -271,10 +340,11 @@ juce::Image paintInstrumentBody(const Fonts& fonts)
         paintLegs(g);
         paintLid(g);
         paintNameBoard(g);
-        paintCheeks(g);
         paintPanel(g);
         paintKeyBed(g);
+        paintCheeks(g);
         paintLowerBody(g);
+        paintTrim(g, nameBoardBottom - trimHalf, nameBoardBottom + trimHalf);
     }
     addTextures(image);
     {
