@@ -159,6 +159,29 @@ void paintTextCentred(Graphics& g, const juce::Font& font, const juce::String& t
     g.fillPath(path);
 }
 
+// Raised chrome lettering: a dark rim, the face, a bright top edge.
+void paintChromeText(Graphics& g, const juce::Font& font, const juce::String& text, float cx, float baseline)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText(font, text, 0.0f, 0.0f);
+    const auto bounds = glyphs.getBoundingBox(0, -1, true);
+    juce::Path path;
+    glyphs.createPath(path);
+    path.applyTransform(juce::AffineTransform::translation(cx - bounds.getCentreX(), baseline));
+    const auto ink = path.getBounds();
+
+    juce::DropShadow(Colour(0xd0000000), 10, { 0, 6 }).drawForPath(g, path);
+    g.setColour(Colour(0xff2a2a2c));
+    g.strokePath(path, juce::PathStrokeType(3.0f));
+    g.setColour(Colour(0xfff8f6f2));
+    g.fillPath(path, juce::AffineTransform::translation(0.0f, -1.5f));
+    ColourGradient silver(Colour(0xffe8e6e1), 0.0f, ink.getY(), Colour(0xff8a8782), 0.0f, ink.getBottom(), false);
+    silver.addColour(0.48, Colour(0xffc9c6c0));
+    silver.addColour(0.52, Colour(0xff9c9994));
+    g.setGradientFill(silver);
+    g.fillPath(path);
+}
+
 void paintNameBoard(Graphics& g)
 {
     const Rectangle<float> board { bodyLeft, trimBottom, bodyRight - bodyLeft, nameBoardBottom - trimBottom };
@@ -169,12 +192,8 @@ void paintNameBoard(Graphics& g)
 
 void paintName(Graphics& g, const Fonts& fonts)
 {
-    const float baseline = 780.0f;
-    const auto nameFont = juce::Font(fonts.name).withHeight(148.0f).withExtraKerningFactor(0.32f);
-    ColourGradient silver(Colour(0xfff4f2ee), 0.0f, baseline - 110.0f, Colour(0xff8d8a86), 0.0f, baseline, false);
-    silver.addColour(0.55, Colour(0xffd2cfca));
-    silver.addColour(0.6, Colour(0xffa9a6a1));
-    paintTextCentred(g, nameFont, "QUILLORY", 1600.0f, baseline, juce::FillType(silver), Colour(0xc0000000));
+    const float baseline = 782.0f;
+    paintChromeText(g, juce::Font(fonts.name).withHeight(150.0f).withExtraKerningFactor(0.32f), "QUILLORY", 1600.0f, baseline);
 
     const auto makerFont = juce::Font(fonts.maker).withHeight(34.0f).withExtraKerningFactor(0.55f);
     paintTextCentred(g, makerFont, "NORVELL", 2620.0f, baseline - 6.0f, juce::FillType(Colour(0xffb8b2a6)), Colour(0xa0000000));
@@ -212,6 +231,43 @@ void paintCheeks(Graphics& g)
     g.fillRect(panelLeft, nameBoardBottom, 18.0f, slipBottom - nameBoardBottom);
     g.setGradientFill(ColourGradient(Colour(0x00000000), panelRight - 12.0f, 0.0f, Colour(0xa0000000), panelRight, 0.0f, false));
     g.fillRect(panelRight - 12.0f, nameBoardBottom, 12.0f, slipBottom - nameBoardBottom);
+}
+
+// A chrome corner protector, its outer corner at (x, y); sx and sy (+1 or -1)
+// point from the corner into the body.
+void paintCornerGuard(Graphics& g, float x, float y, float sx, float sy)
+{
+    constexpr float size = 54.0f, outerRadius = 14.0f, reach = 40.0f;
+    juce::Path guard;
+    guard.startNewSubPath(0.0f, outerRadius);
+    guard.quadraticTo(0.0f, 0.0f, outerRadius, 0.0f);
+    guard.lineTo(size, 0.0f);
+    guard.lineTo(size, size - reach);
+    guard.quadraticTo(size - reach, size - reach, size - reach, size);
+    guard.lineTo(0.0f, size);
+    guard.closeSubPath();
+    guard.applyTransform(juce::AffineTransform::scale(sx, sy).translated(x, y));
+    juce::DropShadow(Colour(0xa0000000), 8, { 2, 3 }).drawForPath(g, guard);
+    const float gx = x + sx * size * 0.5f, gy = y + sy * size * 0.5f;
+    ColourGradient chrome(chromeLight, gx - 24.0f, gy - 24.0f, chromeDark, gx + 24.0f, gy + 24.0f, false);
+    chrome.addColour(0.45, chromeMid);
+    chrome.addColour(0.6, Colour(0xffcfcfd3));
+    g.setGradientFill(chrome);
+    g.fillPath(guard);
+    g.setColour(Colour(0x80000000));
+    g.strokePath(guard, juce::PathStrokeType(1.0f));
+    // Its rivet.
+    const float rx = x + sx * 15.0f, ry = y + sy * 15.0f;
+    g.setGradientFill(ColourGradient(chromeDark, rx - 4.0f, ry - 4.0f, chromeLight, rx + 4.0f, ry + 4.0f, false));
+    g.fillEllipse(rx - 4.0f, ry - 4.0f, 8.0f, 8.0f);
+}
+
+void paintCornerGuards(Graphics& g)
+{
+    paintCornerGuard(g, bodyLeft - 2.0f, lidFrontY, 1.0f, 1.0f);
+    paintCornerGuard(g, bodyRight + 2.0f, lidFrontY, -1.0f, 1.0f);
+    paintCornerGuard(g, bodyLeft - 2.0f, lowerBottom, 1.0f, -1.0f);
+    paintCornerGuard(g, bodyRight + 2.0f, lowerBottom, -1.0f, -1.0f);
 }
 
 // Control plate: an inset of brushed dark metal around the knobs.
@@ -318,7 +374,7 @@ void addTextures(juce::Image& image)
     addGrain(image, { 0, int(lidBackY), frameWidth, int(lowerBottom - lidBackY) }, tolex, isTolex);
 
     const auto brushed = [](int x, int y) {
-        return 4.0f * valueNoise(float(x), float(y), 180.0f, 1.0f, 21u) + 1.5f * whiteNoise(x, y, 22u);
+        return 4.0f * valueNoise(float(x), float(y), 180.0f, 1.0f, 21u) + 2.0f * valueNoise(float(x), float(y), 9.0f, 1.0f, 22u);
     };
     addGrain(image, plate.reduced(3.0f).toNearestInt(), brushed);
     addGrain(image, Rectangle<float>(panelLeft, slipTop + 9.0f, panelRight - panelLeft, slipBottom - slipTop - 9.0f).toNearestInt(), brushed);
@@ -349,6 +405,7 @@ juce::Image paintInstrumentBody(const Fonts& fonts)
     addTextures(image);
     {
         Graphics g(image);
+        paintCornerGuards(g);
         paintName(g, fonts);
         paintPanelLettering(g, fonts);
     }

@@ -25,7 +25,7 @@ constexpr float whiteEnd = float(whiteBottomRow + 1);
 constexpr float blackEnd = float(blackBottomRow + 1);
 constexpr float blackFrontRow = 76.0f; // where the black key's top face turns into its sloped front
 constexpr float blackBevel = 4.0f;     // the black key's tapered sides, seen from above
-constexpr float whiteSink = 6.0f, blackSink = 5.0f;
+constexpr float whiteSink = 6.0f, blackSink = 7.0f;
 
 const Colour ivoryBack { 0xffcfc5b0 }, ivory { 0xffebe3d0 }, ivoryFront { 0xfff6f1e5 };
 const Colour edgeLight { 0xfffffcf5 };
@@ -82,7 +82,7 @@ void paintWhiteKey(Graphics& g, Span span, bool down)
     {
         // Darker, deeper in the rail's shade, and in the shade of the keys
         // still up on either side.
-        g.setColour(Colour(0x2e3a2a18)); // a warm brown, so the ivory darkens without greying
+        g.setColour(Colour(0x403a2a18)); // a warm brown, so the ivory darkens without greying
         g.fillRect(x0, top, w, whiteEnd - top);
         fillVertical(g, { x0, top, w, 44.0f }, Colour(0x90000000), Colour(0x00000000));
         fillHorizontal(g, { x0, top, 3.0f, whiteEnd - top }, Colour(0x80000000), Colour(0x00000000));
@@ -119,15 +119,15 @@ void paintBlackKey(Graphics& g, Span span, bool down)
     // Top face, brighter toward the front where the light reaches it.
     const Rectangle<float> topFace { x0 + blackBevel, sink, w - 2.0f * blackBevel, front - sink };
     ColourGradient face(ebonyBack, 0.0f, topFace.getY(), ebony, 0.0f, topFace.getBottom(), false);
-    face.addColour(0.85, down ? ebony.brighter(0.1f) : ebonySheen);
+    face.addColour(0.85, down ? ebony : ebonySheen);
     g.setGradientFill(face);
     g.fillRect(topFace);
     // A long soft reflection along the top face's left side.
-    fillHorizontal(g, topFace.reduced(2.0f, 10.0f).withWidth(9.0f), Colour(down ? 0x12ffffff : 0x2affffff), Colour(0x00ffffff));
+    fillHorizontal(g, topFace.reduced(2.0f, 10.0f).withWidth(9.0f), Colour(down ? 0x08ffffff : 0x34ffffff), Colour(0x00ffffff));
     // Sloped front face and the edge between it and the top.
     const Rectangle<float> frontFace { x0 + 1.0f, front, w - 2.0f, blackEnd - front };
-    fillVertical(g, frontFace, down ? ebonyFrontTop.darker(0.5f) : ebonyFrontTop, ebonyFrontBottom);
-    g.setColour(Colour(down ? 0x30ffffff : 0x70ffffff));
+    fillVertical(g, frontFace, down ? ebonyFrontTop.darker(0.8f) : ebonyFrontTop, ebonyFrontBottom);
+    g.setColour(Colour(down ? 0x20ffffff : 0x80ffffff));
     g.fillRect(topFace.getX(), front, topFace.getWidth(), 1.0f);
     g.setColour(Colour(0xff050505));
     g.fillRect(x0, blackEnd - 1.0f, w, 1.0f);
@@ -160,7 +160,7 @@ juce::Image paintBand(const juce::Image& body, const std::function<bool(int note
     }
     // Fine grain of the ivory; the same at every press, so only the key moves.
     const auto& keys = keyMapLevels();
-    addGrain(band, band.getBounds(), [](int x, int y) { return 1.4f * whiteNoise(x, y, 41u); },
+    addGrain(band, band.getBounds(), [](int x, int y) { return 1.6f * valueNoise(float(x), float(y), 3.0f, 3.0f, 41u); },
              [&keys](int x, int y) {
                  const int note = keys[size_t(y) * frameWidth + size_t(x)];
                  return note != 0 && ! isBlack(note);
