@@ -102,11 +102,17 @@ void paintLeg(Graphics& g, float cx, float top, float bottom, float topWidth, fl
     tube.addColour(0.8, chromeDark.withMultipliedBrightness(brightness * 0.7f));
     g.setGradientFill(tube);
     g.fillPath(leg);
-    // Rubber foot.
-    g.setColour(Colour(0xff0a0a0a));
-    g.fillRoundedRectangle(cx - bottomWidth * 0.75f, bottom - 4.0f, bottomWidth * 1.5f, 16.0f * brightness, 4.0f);
-    // Where the leg meets the body its flange shades the tube.
-    fillVertical(g, { cx - topWidth / 2, top, topWidth, 18.0f }, Colour(0xc0000000), Colour(0x00000000));
+    // Rubber glide.
+    const float glideWidth = bottomWidth * 1.4f, glideHeight = 14.0f * brightness;
+    g.setGradientFill(ColourGradient(Colour(0xff2a2a2a).withMultipliedBrightness(brightness), 0.0f, bottom - 4.0f,
+                                     Colour(0xff050505), 0.0f, bottom - 4.0f + glideHeight, false));
+    g.fillRoundedRectangle(cx - glideWidth / 2, bottom - 4.0f, glideWidth, glideHeight, 5.0f * brightness);
+    // The socket the leg screws into under the body, and its shade on the tube.
+    fillVertical(g, { cx - topWidth / 2, top, topWidth, 26.0f }, Colour(0xd0000000), Colour(0x00000000));
+    const float socketWidth = topWidth * 1.6f;
+    g.setGradientFill(ColourGradient(Colour(0xff3a3a3c).withMultipliedBrightness(brightness), cx - socketWidth / 2, 0.0f,
+                                     Colour(0xff0c0c0d), cx + socketWidth / 2, 0.0f, false));
+    g.fillRoundedRectangle(cx - socketWidth / 2, top - 2.0f, socketWidth, 14.0f, 3.0f);
 }
 
 void paintLegs(Graphics& g)
@@ -314,7 +320,7 @@ void paintPanelLettering(Graphics& g, const Fonts& fonts)
         for (const float y : { plate.getY() + 14.0f, plate.getBottom() - 14.0f })
             paintScrew(g, x, y);
 
-    const auto labelFont = juce::Font(fonts.label).withHeight(15.0f).withExtraKerningFactor(0.16f);
+    const auto labelFont = juce::Font(fonts.label).withHeight(15.0f).withExtraKerningFactor(0.2f);
     for (int i = 0; i < knobCount; ++i)
     {
         const float cx = float(knobX[size_t(i)]) + knobCell / 2.0f;
