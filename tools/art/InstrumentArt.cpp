@@ -61,6 +61,11 @@ void paintStage(Graphics& g)
     // Where the back wall meets the floor: a soft seam, no hard line.
     fillVertical(g, { 0.0f, floorY - 40.0f, float(frameWidth), 40.0f }, Colour(0x00000000), Colour(0x50000000));
     fillVertical(g, { 0.0f, floorY, float(frameWidth), 30.0f }, Colour(0x40000000), Colour(0x00000000));
+    // Corners fall off into the dark.
+    ColourGradient vignette(Colour(0x00000000), 1600.0f, 900.0f, Colour(0x90000000), 1600.0f + 2000.0f, 900.0f, true);
+    vignette.addColour(0.6, Colour(0x00000000));
+    g.setGradientFill(vignette);
+    g.fillRect(0, 0, frameWidth, frameHeight);
     // The top edge stays calm and dark under the preset bar.
     fillVertical(g, { 0.0f, 0.0f, float(frameWidth), topCalm }, stageTop, stageTop);
     fillVertical(g, { 0.0f, topCalm, float(frameWidth), 260.0f }, stageTop, stageTop.withAlpha(0.0f));
@@ -343,11 +348,13 @@ void paintKeyBed(Graphics& g)
     fillVertical(g, { panelLeft, top + 14.0f, panelRight - panelLeft, 6.0f }, feltRed.darker(0.5f), Colour(0xff0b0a0a));
 
     // Key slip: the rail in front of the keys.
+    // Its rounded top edge catches the light; its face is dark satin.
     const Rectangle<float> slip { panelLeft, slipTop, panelRight - panelLeft, slipBottom - slipTop };
-    fillVertical(g, slip, panelLight.brighter(0.2f), panelDark.darker(0.4f));
-    fillVertical(g, slip.withHeight(8.0f), Colour(0xd0000000), Colour(0x00000000));
-    g.setColour(Colour(0x50ffffff));
-    g.fillRect(slip.withTop(slipTop + 8.0f).withHeight(1.0f));
+    fillVertical(g, slip, Colour(0xff1e1d1e), Colour(0xff0e0d0e));
+    fillVertical(g, slip.withHeight(6.0f), Colour(0xff050505), Colour(0xff1a191a));
+    fillVertical(g, slip.withTop(slipTop + 6.0f).withHeight(5.0f), Colour(0xff6a686a), Colour(0xff252425));
+    g.setColour(Colour(0x40ffffff));
+    g.fillRect(slip.withTop(slipTop + 6.0f).withHeight(1.0f));
 }
 
 void paintLowerBody(Graphics& g)
@@ -383,7 +390,7 @@ void addTextures(juce::Image& image)
         return 4.0f * valueNoise(float(x), float(y), 180.0f, 1.0f, 21u) + 2.0f * valueNoise(float(x), float(y), 9.0f, 1.0f, 22u);
     };
     addGrain(image, plate.reduced(3.0f).toNearestInt(), brushed);
-    addGrain(image, Rectangle<float>(panelLeft, slipTop + 9.0f, panelRight - panelLeft, slipBottom - slipTop - 9.0f).toNearestInt(), brushed);
+    addGrain(image, Rectangle<float>(panelLeft, slipTop + 11.0f, panelRight - panelLeft, slipBottom - slipTop - 11.0f).toNearestInt(), brushed);
 
     addGrain(image, image.getBounds(), [](int x, int y) { return 1.2f * whiteNoise(x, y, 31u); },
              [&](int x, int y) { return ! isTolex(x, y) && (y < int(lidBackY) || y >= int(lowerBottom)); });
