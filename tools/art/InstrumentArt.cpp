@@ -3,6 +3,7 @@
 #include "tools/art/Art.h"
 
 #include <tuple>
+#include <utility>
 
 #include "tools/art/ArtLayout.h"
 #include "tools/art/Texture.h"
@@ -142,9 +143,13 @@ void paintLid(Graphics& g)
     ColourGradient sheen(Colour(0x30fff4e4), 1600.0f, 575.0f, Colour(0x00fff4e4), 2900.0f, 575.0f, true);
     g.setGradientFill(sheen);
     g.fillPath(top);
-    // Rounded back edge.
+    // Rounded back and side edges: lit on the left, in shade on the right.
     g.setColour(Colour(0x40ffffff));
     g.drawLine(bodyLeft + lidInset + 10.0f, lidBackY + 1.0f, bodyRight - lidInset - 10.0f, lidBackY + 1.0f, 1.5f);
+    g.setColour(Colour(0x30ffffff));
+    g.drawLine(bodyLeft + lidInset, lidBackY, bodyLeft, lidFrontY, 2.0f);
+    g.setColour(Colour(0x60000000));
+    g.drawLine(bodyRight - lidInset, lidBackY, bodyRight, lidFrontY, 2.0f);
 
     // Chrome trim along the lid's front edge.
     ColourGradient trim(chromeLight, 0.0f, lidFrontY, chromeDark, 0.0f, trimBottom, false);
@@ -199,6 +204,18 @@ void paintNameBoard(Graphics& g)
     fillVertical(g, board, tolexLight, tolexDark);
     // Shadow of the trim on the board's top.
     fillVertical(g, board.withHeight(22.0f), Colour(0xa0000000), Colour(0x00000000));
+}
+
+// The body's vertical edges: lit on the left, in shade on the right.
+void paintBodyEdges(Graphics& g)
+{
+    for (const auto& [top, bottom] : { std::pair { trimBottom, nameBoardBottom - trimHalf }, std::pair { slipBottom + 10.0f, lowerBottom - 14.0f } })
+    {
+        g.setColour(Colour(0x28ffffff));
+        g.fillRect(bodyLeft, top, 2.0f, bottom - top);
+        g.setColour(Colour(0x80000000));
+        g.fillRect(bodyRight - 2.0f, top, 2.0f, bottom - top);
+    }
 }
 
 void paintName(Graphics& g, const Fonts& fonts)
@@ -418,6 +435,7 @@ juce::Image paintInstrumentBody(const Fonts& fonts)
     addTextures(image);
     {
         Graphics g(image);
+        paintBodyEdges(g);
         paintCornerGuards(g);
         paintName(g, fonts);
         paintPanelLettering(g, fonts);
