@@ -21,7 +21,7 @@ using juce::Rectangle;
 
 // Body outline (picture pixels).
 constexpr float bodyLeft = 250.0f, bodyRight = 2950.0f;
-constexpr float lidBackY = 520.0f, lidFrontY = 604.0f, lidInset = 46.0f; // the lid's back edge is farther, so narrower
+constexpr float lidBackY = 488.0f, lidFrontY = 604.0f, lidInset = 60.0f; // the lid's back edge is farther, so narrower
 constexpr float trimBottom = 616.0f;
 constexpr float nameBoardBottom = 858.0f;
 constexpr float trimHalf = 5.0f; // the chrome strip between name board and front rail
@@ -140,7 +140,7 @@ void paintLid(Graphics& g)
     g.setGradientFill(ColourGradient(Colour(0xff151414), 0.0f, lidBackY, Colour(0xff2e2c2b), 0.0f, lidFrontY, false));
     g.fillPath(top);
     // The spot's long reflection on the lid.
-    ColourGradient sheen(Colour(0x30fff4e4), 1600.0f, 575.0f, Colour(0x00fff4e4), 2900.0f, 575.0f, true);
+    ColourGradient sheen(Colour(0x30fff4e4), 1600.0f, 560.0f, Colour(0x00fff4e4), 2900.0f, 560.0f, true);
     g.setGradientFill(sheen);
     g.fillPath(top);
     // Rounded back and side edges: lit on the left, in shade on the right.
