@@ -129,6 +129,16 @@ void paintLegs(Graphics& g)
     paintLeg(g, 2750.0f, lowerBottom, 1650.0f, 46.0f, 34.0f, 1.0f);
 }
 
+// A chrome strip across the body's front.
+void paintTrim(Graphics& g, float top, float bottom)
+{
+    ColourGradient trim(chromeLight, 0.0f, top, chromeDark, 0.0f, bottom, false);
+    trim.addColour(0.35, chromeMid);
+    trim.addColour(0.55, Colour(0xffd8d8dc));
+    g.setGradientFill(trim);
+    g.fillRect(bodyLeft, top, bodyRight - bodyLeft, bottom - top);
+}
+
 void paintLid(Graphics& g)
 {
     juce::Path top;
@@ -151,12 +161,7 @@ void paintLid(Graphics& g)
     g.setColour(Colour(0x60000000));
     g.drawLine(bodyRight - lidInset, lidBackY, bodyRight, lidFrontY, 2.0f);
 
-    // Chrome trim along the lid's front edge.
-    ColourGradient trim(chromeLight, 0.0f, lidFrontY, chromeDark, 0.0f, trimBottom, false);
-    trim.addColour(0.35, chromeMid);
-    trim.addColour(0.55, Colour(0xffd8d8dc));
-    g.setGradientFill(trim);
-    g.fillRoundedRectangle(bodyLeft - 2.0f, lidFrontY, bodyRight - bodyLeft + 4.0f, trimBottom - lidFrontY, 4.0f);
+    paintTrim(g, lidFrontY, trimBottom);
 }
 
 void paintTextCentred(Graphics& g, const juce::Font& font, const juce::String& text, float cx, float baseline,
@@ -228,15 +233,6 @@ void paintName(Graphics& g, const Fonts& fonts)
     g.setColour(Colour(0x60b8b2a6));
     g.fillRect(2470.0f, baseline - 50.0f, 300.0f, 1.5f);
     g.fillRect(2470.0f, baseline + 8.0f, 300.0f, 1.5f);
-}
-
-void paintTrim(Graphics& g, float top, float bottom)
-{
-    ColourGradient trim(chromeLight, 0.0f, top, chromeDark, 0.0f, bottom, false);
-    trim.addColour(0.35, chromeMid);
-    trim.addColour(0.55, Colour(0xffd8d8dc));
-    g.setGradientFill(trim);
-    g.fillRect(bodyLeft, top, bodyRight - bodyLeft, bottom - top);
 }
 
 void paintCheeks(Graphics& g)
