@@ -127,6 +127,19 @@ void paintLegs(Graphics& g)
     paintLeg(g, 2560.0f, lowerBottom, 1560.0f, 34.0f, 26.0f, 0.45f);
     paintLeg(g, 450.0f, lowerBottom, 1650.0f, 46.0f, 34.0f, 1.0f);
     paintLeg(g, 2750.0f, lowerBottom, 1650.0f, 46.0f, 34.0f, 1.0f);
+
+    // The front legs' faint reflections in the polished stage floor.
+    constexpr float floorContact = 1664.0f, reflection = 80.0f;
+    for (const float cx : { 450.0f, 2750.0f })
+    {
+        ColourGradient tube(Colour(0x18ffffff), cx - 17.0f, 0.0f, Colour(0x00ffffff), cx + 17.0f, 0.0f, false);
+        tube.addColour(0.3, Colour(0x20ffffff));
+        g.setGradientFill(tube);
+        Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(Rectangle<float>(cx - 20.0f, floorContact, 40.0f, reflection).toNearestInt());
+        g.fillRect(cx - 17.0f, floorContact, 34.0f, reflection);
+        fillVertical(g, { cx - 20.0f, floorContact, 40.0f, reflection }, Colour(0x00000000), floorNear);
+    }
 }
 
 // A chrome strip across the body's front.
