@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Biquad.h"
+#include "CpuDispatch.h"
 #include "KeyTuning.h"
 #include "Limits.h"
 #include "Params.h"
@@ -14,7 +15,6 @@
 
 namespace ombrel
 {
-
 
 // One modal resonator: complex state rotated once per internal sample.
 struct Mode
@@ -318,7 +318,7 @@ private:
     void referenceStrike(Voice& v) const;
     void applyGhostCap();
     void startLines(Voice& v);
-    void renderNoise(Voice& v, int n);
+    OMBREL_AVX2_CLONES void renderNoise(Voice& v, int n);
     void renderRelease(Voice& v, int n);
     void renderTick(Voice& v, int n);
     void endIfSilent(Voice& v, int n, double peak);

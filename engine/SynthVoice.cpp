@@ -662,11 +662,9 @@ void Synth::startSounding(Voice& v)
     return sum;
 }
 
-// Built twice, for AVX2 and for any x86-64, and chosen once at load time: the
-// resonator bank runs four resonators per instruction where the CPU allows.
-#if OMBREL_CPU_DISPATCH
-__attribute__((target_clones("avx2", "default")))
-#endif
+// Built twice (see OMBREL_AVX2_CLONES): the resonator bank runs four
+// resonators per instruction where the CPU allows.
+OMBREL_AVX2_CLONES
 void Synth::renderNoise(Voice& v, int n)
 {
     const bool bank = v.bankCount > 0;
