@@ -3,6 +3,7 @@
 #include "processor/MarloAudioProcessor.h"
 #include "processor/MidiBufferAppend.h"
 #include "processor/MidiDecoding.h"
+#include "processor/ParameterTable.h"
 
 namespace
 {
@@ -43,48 +44,16 @@ void MarloAudioProcessor::takeKeyTuningHandOver()
 
 ombrel::Params MarloAudioProcessor::parameterSnapshot() const
 {
-    auto value = [this](const char* id) { return apvts.getRawParameterValue(id)->load(); };
-    auto index = [&value](const char* id) { return static_cast<int32_t>(value(id)); };
-
     ombrel::Params p; // attackLines keeps its default: no parameter sets it
-    p.velocityCurve = value("velocityCurve");
-    p.model = index("model");
-    p.hammerStiffness = value("hammerStiffness");
-    p.hammerForce = value("hammerForce");
-    p.barkOnset = value("barkOnset");
-    p.attackSoftness = value("attackSoftness");
-    p.hammerTick = value("hammerTick");
-    p.hammerNoise = value("hammerNoise");
-    p.releaseNoise = value("releaseNoise");
-    p.tineLevel = value("tineLevel");
-    p.tineDecay = value("tineDecay");
-    p.strikeLevel = value("strikeLevel");
-    p.strikeDecay = value("strikeDecay");
-    p.toneBarLevel = value("toneBarLevel");
-    p.toneBarDecay = value("toneBarDecay");
-    p.release = value("release");
-    p.pickupSymmetry = value("pickupSymmetry");
-    p.pickupDistance = value("pickupDistance");
-    p.harpTone = value("harpTone");
-    p.korvoNormal = value("korvoNormal");
-    p.korvoOvertone = value("korvoOvertone");
-    p.bassBoost = value("bassBoost");
-    p.treble = value("treble");
-    p.exciter = value("exciter");
-    p.exciterTune = value("exciterTune");
-    p.contourLo = value("contourLo");
-    p.contourHi = value("contourHi");
-    p.chorus = value("chorus");
-    p.drive = value("drive");
-    p.amp = value("amp");
-    p.ampDrive = value("ampDrive") * 0.1f;
-    p.tremRate = value("tremRate");
-    p.tremDepth = value("tremDepth");
-    p.tremMode = index("tremMode");
-    p.tremShape = index("tremShape");
-    p.reverb = value("reverb");
-    p.reverbDecay = value("reverbDecay");
-    p.volume = value("volume");
+    for (std::size_t i = 0; i < kParameterCount; ++i)
+    {
+        const ParameterRow& row = kParameterTable[i];
+        const float value = parameterValues[i]->load();
+        if (row.indexField != nullptr)
+            p.*row.indexField = static_cast<int32_t>(value);
+        else
+            p.*row.field = value * row.fieldScale;
+    }
     return p;
 }
 

@@ -1,4 +1,20 @@
 #include "processor/MarloAudioProcessor.h"
+#include "processor/ParameterTable.h"
+
+namespace
+{
+
+// The parameters a program sets over the defaults.
+constexpr std::size_t kModelRow = parameterRowOf(&ombrel::Params::model);
+constexpr std::size_t kKorvoNormalRow = parameterRowOf(&ombrel::Params::korvoNormal);
+constexpr std::size_t kKorvoOvertoneRow = parameterRowOf(&ombrel::Params::korvoOvertone);
+constexpr std::size_t kBassBoostRow = parameterRowOf(&ombrel::Params::bassBoost);
+constexpr std::size_t kChorusRow = parameterRowOf(&ombrel::Params::chorus);
+static_assert(kModelRow < kParameterCount && kKorvoNormalRow < kParameterCount
+              && kKorvoOvertoneRow < kParameterCount && kBassBoostRow < kParameterCount
+              && kChorusRow < kParameterCount);
+
+} // namespace
 
 const FactoryProgram MarloAudioProcessor::programs[4] {
     { "Mark I", 0, 0.0f },
@@ -41,13 +57,13 @@ void MarloAudioProcessor::loadFactoryProgram(int index)
     setKeyTuning({});
 
     const FactoryProgram& program = programs[index];
-    auto set = [this](const char* id, float plainValue) {
-        if (auto* parameter = apvts.getParameter(id))
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+    auto set = [this](std::size_t row, float plainValue) {
+        juce::RangedAudioParameter* parameter = parameters[row];
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
     };
-    set("model", static_cast<float>(program.model));
-    set("korvoNormal", 1.0f);
-    set("korvoOvertone", 0.0f);
-    set("bassBoost", 0.0f);
-    set("chorus", program.chorus);
+    set(kModelRow, static_cast<float>(program.model));
+    set(kKorvoNormalRow, 1.0f);
+    set(kKorvoOvertoneRow, 0.0f);
+    set(kBassBoostRow, 0.0f);
+    set(kChorusRow, program.chorus);
 }

@@ -1,4 +1,5 @@
 #include "processor/MarloAudioProcessor.h"
+#include "processor/ParameterTable.h"
 
 #include "editor/MarloEditor.h"
 #include "presets/PresetManager.h"
@@ -7,6 +8,11 @@ MarloAudioProcessor::MarloAudioProcessor()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       apvts(*this, nullptr, "params", layout())
 {
+    for (std::size_t i = 0; i < kParameterCount; ++i)
+    {
+        parameters[i] = apvts.getParameter(kParameterTable[i].id);
+        parameterValues[i] = apvts.getRawParameterValue(kParameterTable[i].id);
+    }
 }
 
 // Defined here, where PresetManager is complete.

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/ombrel.h"
+#include "processor/ParameterTable.h"
 
 class PresetManager;
 
@@ -44,7 +45,7 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
-    // The 38 parameters.
+    // The parameters of kParameterTable.
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
 
     // Applies factory program 0..3; other indices are ignored.
@@ -88,8 +89,12 @@ private:
     // lock is free at once.
     void takeKeyTuningHandOver();
 
-    // The block's parameter snapshot, each parameter read once by its id.
+    // The block's parameter snapshot, each parameter read once.
     ombrel::Params parameterSnapshot() const;
+
+    // Each row of the parameter table, found once at construction.
+    std::array<juce::RangedAudioParameter*, kParameterCount> parameters {};
+    std::array<std::atomic<float>*, kParameterCount> parameterValues {};
 
     // Audio thread: the block's keyboard messages and on-screen notes.
     juce::MidiBuffer keyboardEvents;
