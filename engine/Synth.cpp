@@ -101,6 +101,7 @@ void Synth::prepare(double sampleRate)
     for (Biquad* f : { &voicingLP, &peak450, &shelf2k5, &lp8k5, &bassShelf, &trebleTilt, &chorusLP[0], &chorusLP[1],
                        &chorusLP[2], &exciterHP[0], &exciterHP[1] })
         f->reset();
+    designedFor = {};
     svfS1 = svfS2 = 0.0;
 
     chorusBuf.assign(kChorusSize, 0.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -247,6 +249,17 @@ public:
     Biquad trebleTilt;
     Biquad chorusLP[3];
     Biquad exciterHP[2];
+    // What the filters above were last designed from: a filter is redesigned
+    // only when its inputs differ. NaN (never equal) until the first design.
+    struct FilterInputs
+    {
+        static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+        double rate = kNone;
+        double voicingHz = kNone, voicingQ = kNone;
+        double bassGain = kNone;
+        double exciterHz = kNone;
+        double treble = kNone;
+    } designedFor;
     double svfG = 0.0;
     double svfS1 = 0.0, svfS2 = 0.0;
     double normalGain = 0.0;

@@ -96,19 +96,47 @@ void Synth::setParams(const Params& p)
     const Voicing& v = voicingMut(p.model);
     const double fs = 0.5 * rate2;
 
-    design::lowPass(voicingLP, v.voicingLpHz * std::pow(2.0, 2.0 * p.harpTone), v.voicingLpQ, rate2);
-    design::peaking(peak450, 450.0, 0.5, std::pow(10.0, -14.0 / 40.0), fs);
-    design::highShelf(shelf2k5, 2500.0, 0.7, std::pow(10.0, 16.0 / 40.0), fs);
-    design::lowPass(lp8k5, 8500.0, 0.9, fs);
-    design::lowShelf(bassShelf, 110.0, 0.7, std::pow(10.0, 0.3 * std::min(double(p.bassBoost) + v.bassTrim, 1.0)), fs);
-    for (auto& f : chorusLP)
-        design::lowPass(f, 7000.0, 0.7, fs);
-    for (auto& f : exciterHP)
-        design::highPass(f, 1500.0 * std::pow(2.0, 2.0 * p.exciterTune), 0.7, fs);
+    const bool rateChanged = rate2 != designedFor.rate;
+    designedFor.rate = rate2;
+    if (rateChanged)
+    {
+        design::peaking(peak450, 450.0, 0.5, std::pow(10.0, -14.0 / 40.0), fs);
+        design::highShelf(shelf2k5, 2500.0, 0.7, std::pow(10.0, 16.0 / 40.0), fs);
+        design::lowPass(lp8k5, 8500.0, 0.9, fs);
+        for (auto& f : chorusLP)
+            design::lowPass(f, 7000.0, 0.7, fs);
+    }
+
+    const double voicingHz = v.voicingLpHz * std::pow(2.0, 2.0 * p.harpTone);
+    if (rateChanged || voicingHz != designedFor.voicingHz || v.voicingLpQ != designedFor.voicingQ)
+    {
+        design::lowPass(voicingLP, voicingHz, v.voicingLpQ, rate2);
+        designedFor.voicingHz = voicingHz;
+        designedFor.voicingQ = v.voicingLpQ;
+    }
+
+    const double bassGain = std::pow(10.0, 0.3 * std::min(double(p.bassBoost) + v.bassTrim, 1.0));
+    if (rateChanged || bassGain != designedFor.bassGain)
+    {
+        design::lowShelf(bassShelf, 110.0, 0.7, bassGain, fs);
+        designedFor.bassGain = bassGain;
+    }
+
+    const double exciterHz = 1500.0 * std::pow(2.0, 2.0 * p.exciterTune);
+    if (rateChanged || exciterHz != designedFor.exciterHz)
+    {
+        for (auto& f : exciterHP)
+            design::highPass(f, exciterHz, 0.7, fs);
+        designedFor.exciterHz = exciterHz;
+    }
 
     const double t = std::clamp(double(p.treble), -1.0, 1.0);
-    const double f1 = 700.0 * std::pow(12000.0 / 700.0, std::abs(t));
-    design::tilt(trebleTilt, t >= 0.0 ? 700.0 : f1, t >= 0.0 ? f1 : 700.0, fs);
+    if (rateChanged || t != designedFor.treble)
+    {
+        const double f1 = 700.0 * std::pow(12000.0 / 700.0, std::abs(t));
+        design::tilt(trebleTilt, t >= 0.0 ? 700.0 : f1, t >= 0.0 ? f1 : 700.0, fs);
+        designedFor.treble = t;
+    }
 
     svfG = std::tan(kPi * 700.0 / fs);
 
