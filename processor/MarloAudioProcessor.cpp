@@ -1,5 +1,6 @@
 #include "processor/MarloAudioProcessor.h"
 
+#include "editor/MarloEditor.h"
 #include "presets/PresetManager.h"
 
 MarloAudioProcessor::MarloAudioProcessor()
@@ -23,10 +24,9 @@ bool MarloAudioProcessor::producesMidi() const { return false; }
 
 bool MarloAudioProcessor::isMidiEffect() const { return false; }
 
-// The editor does not exist yet.
-juce::AudioProcessorEditor* MarloAudioProcessor::createEditor() { return nullptr; }
+juce::AudioProcessorEditor* MarloAudioProcessor::createEditor() { return new MarloEditor(*this); }
 
-bool MarloAudioProcessor::hasEditor() const { return false; }
+bool MarloAudioProcessor::hasEditor() const { return true; }
 
 bool MarloAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {

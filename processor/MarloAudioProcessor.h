@@ -59,24 +59,40 @@ public:
 
     static const FactoryProgram programs[4];
 
+    // Members in construction order. The editor reaches only the public ones;
+    // the engine and the hand-over copy belong to the audio thread.
     juce::AudioProcessorValueTreeState apvts;
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessLoadMeasurer loadMeasurer;
+
+private:
     ombrel::Synth synth;
+
+public:
     int32_t currentProgram = 0;
     std::array<ombrel::KeyTuning, 3> keyTuning {};
+
+private:
     std::array<ombrel::KeyTuning, 3> pendingKeyTuning {};
     juce::SpinLock tuningLock;
     bool tuningPending = false;
+
+public:
     std::unique_ptr<PresetManager> presetManager;
 
 private:
+    // Tests look at the audio thread's side of the hand-over.
+    friend struct ProcessorTestAccess;
+
     // Audio thread, start of a block: takes pending key-tuning tables if the
     // lock is free at once.
     void takeKeyTuningHandOver();
 
     // The block's parameter snapshot, each parameter read once by its id.
     ombrel::Params parameterSnapshot() const;
+
+    // Audio thread: the block's keyboard messages and on-screen notes.
+    juce::MidiBuffer keyboardEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MarloAudioProcessor)
 };

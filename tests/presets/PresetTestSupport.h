@@ -7,6 +7,7 @@
 
 #include "presets/PresetManager.h"
 #include "processor/MarloAudioProcessor.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace presets_test
 {
@@ -76,9 +77,9 @@ class TempFolderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("quillory-presets-test", "", false);
-        ASSERT_TRUE(root.createDirectory().wasOk());
+        // Made atomically: test processes run side by side.
+        root = test_support::makeScratchFolder("quillory-presets-test");
+        ASSERT_TRUE(root.isDirectory());
     }
 
     void TearDown() override { root.deleteRecursively(); }

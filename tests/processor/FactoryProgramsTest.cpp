@@ -64,8 +64,8 @@ TEST(FactoryPrograms, EachProgramResetsEverythingThenSetsModelAndChorus)
 
         EXPECT_EQ(processor.getCurrentProgram(), c.index);
         EXPECT_TRUE(allZero(processor.keyTuning));
-        EXPECT_TRUE(processor.tuningPending);
-        EXPECT_TRUE(allZero(processor.pendingKeyTuning));
+        EXPECT_TRUE(ProcessorTestAccess::tuningPending(processor));
+        EXPECT_TRUE(allZero(ProcessorTestAccess::pendingKeyTuning(processor)));
         for (auto* parameter : processor.getParameters())
         {
             auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);

@@ -44,44 +44,44 @@ TEST_F(HandOver, MessageThreadCopyChangesAtOnceAndEngineAtTheNextBlock)
 {
     processor->setKeyTuning(*markedTables(5.0f));
     EXPECT_EQ(processor->keyTuning[2].cents[0], 5.0f);
-    EXPECT_EQ(processor->synth.liveTuning[2].cents[0], 0.0f);
-    EXPECT_TRUE(processor->tuningPending);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).liveTuning[2].cents[0], 0.0f);
+    EXPECT_TRUE(ProcessorTestAccess::tuningPending(*processor));
     runBlock();
-    EXPECT_EQ(processor->synth.liveTuning[2].cents[0], 5.0f);
-    EXPECT_FALSE(processor->tuningPending);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).liveTuning[2].cents[0], 5.0f);
+    EXPECT_FALSE(ProcessorTestAccess::tuningPending(*processor));
 }
 
 TEST_F(HandOver, ThreeEditsBetweenBlocksArriveAsOne)
 {
     runBlock();
-    const int version = processor->synth.tuningVersion;
+    const int version = ProcessorTestAccess::synth(*processor).tuningVersion;
     for (float mark : { 1.0f, 2.0f, 3.0f })
         processor->setKeyTuning(*markedTables(mark));
     runBlock();
     bool consistent = false;
-    EXPECT_EQ(markOf(processor->synth.liveTuning, consistent), 3.0f);
+    EXPECT_EQ(markOf(ProcessorTestAccess::synth(*processor).liveTuning, consistent), 3.0f);
     EXPECT_TRUE(consistent);
-    EXPECT_EQ(processor->synth.tuningVersion, version + 1);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).tuningVersion, version + 1);
 
     runBlock(); // nothing pending: no further bump
-    EXPECT_EQ(processor->synth.tuningVersion, version + 1);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).tuningVersion, version + 1);
 }
 
 TEST_F(HandOver, HeldLockDefersTheTablesToALaterBlock)
 {
     runBlock();
-    const int version = processor->synth.tuningVersion;
+    const int version = ProcessorTestAccess::synth(*processor).tuningVersion;
     processor->setKeyTuning(*markedTables(7.0f));
 
-    processor->tuningLock.enter();
+    ProcessorTestAccess::tuningLock(*processor).enter();
     runBlock();
-    EXPECT_EQ(processor->synth.liveTuning[0].cents[0], 0.0f);
-    EXPECT_EQ(processor->synth.tuningVersion, version);
-    processor->tuningLock.exit();
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).liveTuning[0].cents[0], 0.0f);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).tuningVersion, version);
+    ProcessorTestAccess::tuningLock(*processor).exit();
 
     runBlock();
-    EXPECT_EQ(processor->synth.liveTuning[0].cents[0], 7.0f);
-    EXPECT_EQ(processor->synth.tuningVersion, version + 1);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).liveTuning[0].cents[0], 7.0f);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).tuningVersion, version + 1);
 }
 
 TEST_F(HandOver, SoundingKeyKeepsItsCalibrationUntilItsNextStrike)
@@ -89,20 +89,20 @@ TEST_F(HandOver, SoundingKeyKeepsItsCalibrationUntilItsNextStrike)
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
     runBlock();
     midi.clear();
-    const int struckAt = processor->synth.calibratedVersion[60];
-    const auto tineBefore = processor->synth.voices[60].modes[0].freeCos;
+    const int struckAt = ProcessorTestAccess::synth(*processor).calibratedVersion[60];
+    const auto tineBefore = ProcessorTestAccess::synth(*processor).voices[60].modes[0].freeCos;
 
     auto tables = std::make_unique<Tables>();
     (*tables)[0].cents[60 - 28] = 100.0f; // a semitone up on Mark I
     processor->setKeyTuning(*tables);
     runBlock();
-    EXPECT_EQ(processor->synth.calibratedVersion[60], struckAt);
-    EXPECT_EQ(processor->synth.voices[60].modes[0].freeCos, tineBefore);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).calibratedVersion[60], struckAt);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).voices[60].modes[0].freeCos, tineBefore);
 
     midi.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
     runBlock();
-    EXPECT_EQ(processor->synth.calibratedVersion[60], processor->synth.tuningVersion);
-    EXPECT_NE(processor->synth.voices[60].modes[0].freeCos, tineBefore);
+    EXPECT_EQ(ProcessorTestAccess::synth(*processor).calibratedVersion[60], ProcessorTestAccess::synth(*processor).tuningVersion);
+    EXPECT_NE(ProcessorTestAccess::synth(*processor).voices[60].modes[0].freeCos, tineBefore);
 }
 
 TEST_F(HandOver, ConcurrentWriterNeverTearsTheTables)
@@ -126,7 +126,7 @@ TEST_F(HandOver, ConcurrentWriterNeverTearsTheTables)
     bool allConsistent = true, monotonic = true;
     auto check = [&] {
         bool consistent = false;
-        const float mark = markOf(processor->synth.liveTuning, consistent);
+        const float mark = markOf(ProcessorTestAccess::synth(*processor).liveTuning, consistent);
         allConsistent = allConsistent && consistent;
         monotonic = monotonic && mark >= lastMark;
         lastMark = mark;
@@ -146,7 +146,7 @@ TEST_F(HandOver, ConcurrentWriterNeverTearsTheTables)
     EXPECT_TRUE(allConsistent);
     EXPECT_TRUE(monotonic);
     EXPECT_EQ(lastMark, static_cast<float>(kEdits));
-    EXPECT_FALSE(processor->tuningPending);
+    EXPECT_FALSE(ProcessorTestAccess::tuningPending(*processor));
 }
 
 } // namespace

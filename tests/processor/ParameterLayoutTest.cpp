@@ -134,7 +134,7 @@ TEST(Processor, FixedAnswers)
     EXPECT_FALSE(processor.isMidiEffect());
     EXPECT_EQ(processor.apvts.state.getType().toString(), "params");
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_FALSE(processor.tuningPending);
+    EXPECT_FALSE(ProcessorTestAccess::tuningPending(processor));
 }
 
 TEST(Processor, OneStereoOutputBusNamedOutputAndNoInput)
@@ -169,7 +169,7 @@ TEST(Processor, FreshKeyTuningIsAllZero)
     MarloAudioProcessor processor;
     const std::array<ombrel::KeyTuning, 3> zero {};
     EXPECT_EQ(std::memcmp(processor.keyTuning.data(), zero.data(), sizeof(zero)), 0);
-    EXPECT_EQ(std::memcmp(processor.pendingKeyTuning.data(), zero.data(), sizeof(zero)), 0);
+    EXPECT_EQ(std::memcmp(ProcessorTestAccess::pendingKeyTuning(processor).data(), zero.data(), sizeof(zero)), 0);
 }
 
 } // namespace

@@ -6,6 +6,15 @@
 
 #include "processor/MarloAudioProcessor.h"
 
+// The audio thread's members of the processor, which only tests look at.
+struct ProcessorTestAccess
+{
+    static ombrel::Synth& synth(MarloAudioProcessor& p) { return p.synth; }
+    static std::array<ombrel::KeyTuning, 3>& pendingKeyTuning(MarloAudioProcessor& p) { return p.pendingKeyTuning; }
+    static juce::SpinLock& tuningLock(MarloAudioProcessor& p) { return p.tuningLock; }
+    static bool tuningPending(MarloAudioProcessor& p) { return p.tuningPending; }
+};
+
 // A processor on the heap (the engine is large), prepared for 48 kHz.
 inline std::unique_ptr<MarloAudioProcessor> makePreparedProcessor(int blockSize = 256)
 {

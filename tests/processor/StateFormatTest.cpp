@@ -314,7 +314,7 @@ TEST_F(StateFormat, KeyTuningElementRules)
     processor->setKeyTuning(*tables);
     read("<params program=\"0\"/>");
     EXPECT_EQ(tuning(0).cents[0], 0.0f);
-    EXPECT_EQ(processor->pendingKeyTuning[0].cents[0], 0.0f);
+    EXPECT_EQ(ProcessorTestAccess::pendingKeyTuning(*processor)[0].cents[0], 0.0f);
 
     // Only the first KeyTuning is read; every one is removed.
     read("<params><KeyTuning>" + model("index=\"0\"", array("cents", valuesWith(0, "1")))

@@ -1,11 +1,17 @@
 // Counts every heap allocation made on the audio thread while processBlock
 // runs. This binary replaces the global operator new (and, with glibc, the
 // malloc family the framework's containers use), so it is built on its own.
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "editor/EditPanel.h"
+#include "editor/KeyTablePanel.h"
 #include "processor/MarloAudioProcessor.h"
 
 namespace
@@ -185,6 +191,180 @@ TEST(ProcessBlock, AllocatesNothing)
         }
     }
     EXPECT_EQ(total, 0) << "allocations inside processBlock over " << blocks << " blocks";
+}
+
+// The message thread's side of the same rule: while the pages' own timers run
+// and the key table is dragged, typed into and reset on the message thread,
+// the audio thread keeps rendering, allocates nothing and never waits for
+// the message thread.
+class KeyTableEdits : private juce::Timer
+{
+public:
+    KeyTableEdits(KeyTablePanel& panel, std::function<void()> onFinished) : keys(panel), finished(std::move(onFinished))
+    {
+        keys.table.selectRow(10);
+        keys.table.selectRow(12, true, false);
+        startTimer(5);
+    }
+
+    static constexpr int kEdits = 120;
+    int edits = 0;
+
+private:
+    static constexpr int kLevel = 2, kCents = 8, kTinkOn = 26;
+
+    static juce::MouseEvent mouseAt(juce::Component& cell, int y)
+    {
+        const juce::Point<float> at { 10.0f, float(y) };
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &cell, &cell, now, at, now, 1, false };
+    }
+
+    void timerCallback() override
+    {
+        if (edits == kEdits)
+        {
+            stopTimer();
+            finished();
+            return;
+        }
+        const int step = edits++;
+        auto* cell = dynamic_cast<juce::Label*>(keys.table.getCellComponent(step % 3 == 0 ? kCents : kLevel, 10));
+        auto* flag = keys.table.getCellComponent(kTinkOn, 12);
+        if (cell == nullptr || flag == nullptr)
+        {
+            ADD_FAILURE() << "the key table shows no cells";
+            edits = kEdits;
+            return;
+        }
+        // Drag up and down by a few pixels in several events.
+        cell->mouseDown(mouseAt(*cell, 10));
+        for (int y : { 7, 3, 9, 14 })
+            cell->mouseDrag(mouseAt(*cell, step % 2 == 0 ? y : 20 - y));
+        if (step % 17 == 0)
+            flag->mouseDown(mouseAt(*flag, 10));
+        if (step % 29 == 0)
+        {
+            cell->showEditor();
+            if (auto* editor = cell->getCurrentTextEditor())
+                editor->setText(juce::String(step % 7), false);
+            cell->hideEditor(false);
+        }
+        if (step % 41 == 0)
+            keys.resetButton.onClick();
+    }
+
+    KeyTablePanel& keys;
+    std::function<void()> finished;
+};
+
+TEST(ProcessBlock, AllocatesNothingWhileTheKeyTableIsDragged)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    constexpr int kBlockSize = 128;
+    auto processor = std::make_unique<MarloAudioProcessor>();
+    processor->setRateAndBufferSizeDetails(48000.0, kBlockSize);
+    processor->prepareToPlay(48000.0, kBlockSize);
+
+    EditPanel parameters(*processor);
+    KeyTablePanel keys(*processor);
+    parameters.setBounds(0, 0, 1600, 862);
+    keys.setBounds(0, 0, 1600, 862);
+
+    std::atomic<bool> stop { false }, audioDone { false };
+    std::atomic<long> audioAllocations { 0 };
+    std::atomic<int> audioBlocks { 0 };
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, kBlockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize(1024);
+        for (int b = 0; !stop; ++b)
+        {
+            midi.clear();
+            if (b % 40 == 0)
+                midi.addEvent(juce::MidiMessage::noteOn(1, 28 + (b / 40) % 73, juce::uint8(90)), b % kBlockSize);
+            {
+                CountAllocations scope;
+                processor->processBlock(buffer, midi);
+            }
+            audioAllocations += allocations;
+            allocations = 0;
+            ++audioBlocks;
+            // Roughly a device's pace, so that the message thread gets its turns.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        audioDone = true;
+    });
+
+    auto* messages = juce::MessageManager::getInstance();
+    KeyTableEdits edits(keys, [messages] { messages->stopDispatchLoop(); });
+    // A test that hangs is a failure too: stop the loop after a generous while.
+    juce::Timer::callAfterDelay(60000, [messages] { messages->stopDispatchLoop(); });
+    messages->runDispatchLoop();
+
+    stop = true;
+    for (int wait = 0; wait < 1000 && !audioDone; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!audioDone)
+    {
+        ADD_FAILURE() << "the audio thread is stuck";
+        std::abort();
+    }
+    audio.join();
+
+    EXPECT_EQ(edits.edits, KeyTableEdits::kEdits) << "the edits did not finish in time";
+    EXPECT_GT(audioBlocks.load(), 100);
+    EXPECT_EQ(audioAllocations.load(), 0) << "allocations inside processBlock over " << audioBlocks.load() << " blocks";
+}
+
+// Long messages (SysEx of every length up to a long dump, a meta event) in
+// the host's buffer, and bursts of on-screen notes merged into a host buffer
+// that was never sized.
+TEST(ProcessBlock, AllocatesNothingForLongMessagesOrOnScreenBursts)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto processor = std::make_unique<MarloAudioProcessor>();
+    constexpr int blockSize = 256;
+    processor->setRateAndBufferSizeDetails(48000.0, blockSize);
+    processor->prepareToPlay(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer sized;
+    sized.ensureSize(65536);
+    juce::Random random(4321);
+    std::vector<juce::uint8> dump(3000);
+    for (auto& byte : dump)
+        byte = static_cast<juce::uint8>(random.nextInt(128));
+
+    long total = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        juce::MidiBuffer unsized; // as a host might hand over, with no room to spare
+        juce::MidiBuffer& midi = b % 2 == 0 ? sized : unsized;
+        midi.clear();
+        if (b % 2 == 0)
+        {
+            const int length = 1 + b % 40; // 12 bytes (the case that used to allocate) among them
+            midi.addEvent(juce::MidiMessage::createSysExMessage(dump.data(), length), random.nextInt(blockSize));
+            midi.addEvent(juce::MidiMessage::createSysExMessage(dump.data(), static_cast<int>(dump.size())), 3);
+            midi.addEvent(juce::MidiMessage::textMetaEvent(1, "a meta event longer than eight bytes"), 7);
+            midi.addEvent(juce::MidiMessage::noteOn(1, 40 + b % 40, static_cast<juce::uint8>(90)), 5);
+        }
+        else
+        {
+            // A burst from the on-screen keyboard: every key, on and off.
+            for (int note = 0; note < 128; ++note)
+                processor->keyboardState.noteOn(1 + note % 16, note, 0.6f);
+            processor->keyboardState.allNotesOff(0);
+        }
+        {
+            CountAllocations scope;
+            processor->processBlock(buffer, midi);
+        }
+        total += allocations;
+        allocations = 0;
+    }
+    EXPECT_EQ(total, 0) << "allocations inside processBlock";
 }
 
 } // namespace

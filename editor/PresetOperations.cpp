@@ -1,0 +1,325 @@
+// The preset bar's operations that talk to the player: saving under a name,
+// deleting, importing and exporting preset files, and the two dialogs.
+#include <filesystem>
+
+#include "editor/PresetBar.h"
+#include "presets/XmlFile.h"
+#include "processor/MarloAudioProcessor.h"
+
+namespace
+{
+
+const juce::String presetPattern = "*.qlpreset";
+const juce::String presetExtension = ".qlpreset";
+const juce::String defaultImportName = "Imported";
+
+// Numbered names that still land on an existing file mean the number no
+// longer reaches the file name (a very long name is cut); stop trying there.
+constexpr int lastImportNumber = 9999;
+
+juce::AudioProcessorEditor* enclosingEditor(juce::Component& component)
+{
+    return component.findParentComponentOfClass<juce::AudioProcessorEditor>();
+}
+
+juce::String quoted(const juce::String& name)
+{
+    return "\"" + name + "\"";
+}
+
+// The same folder or file, as the file system sees it: paths that differ only
+// in letter case name one place on a case-blind file system but two places on
+// one that tells case apart, so those are asked of the file system itself.
+bool samePlace(const juce::File& a, const juce::File& b)
+{
+    const auto pathA = a.getFullPathName(), pathB = b.getFullPathName();
+
+    if (pathA == pathB)
+        return true;
+
+    if (!pathA.equalsIgnoreCase(pathB))
+        return false;
+
+    std::error_code error;
+    return std::filesystem::equivalent(pathA.toStdString(), pathB.toStdString(), error) && !error;
+}
+
+juce::File withPresetExtension(const juce::File& chosen)
+{
+    if (chosen.getFileExtension().equalsIgnoreCase(presetExtension))
+        return chosen;
+
+    return chosen.withFileExtension(presetExtension);
+}
+
+// A file named by its extension alone has an empty name here (the framework
+// would take the whole of ".qlpreset" for the name).
+juce::String nameWithoutExtension(const juce::File& file)
+{
+    const auto fileName = file.getFileName();
+    const int dot = fileName.lastIndexOfChar('.');
+    return dot >= 0 ? fileName.substring(0, dot) : fileName;
+}
+
+bool nameTaken(const std::vector<PresetInfo>& list, const PresetManager& library, const juce::String& candidate)
+{
+    if (library.fileFor(candidate).exists())
+        return true;
+
+    for (const auto& entry : list)
+        if (entry.name.equalsIgnoreCase(candidate))
+            return true;
+
+    return false;
+}
+
+} // namespace
+
+void PresetBar::tell(const juce::String& title, const juce::String& message)
+{
+    auto* editor = enclosingEditor(*this);
+
+    if (editor == nullptr)
+        return;
+
+    ui::Overlay::show(*editor, std::make_unique<ui::Dialog>(message, "OK", false, "", [](const juce::String&) {}),
+                      title);
+}
+
+void PresetBar::ask(const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                    std::function<void()> action)
+{
+    auto* editor = enclosingEditor(*this);
+
+    if (editor == nullptr)
+        return;
+
+    auto onDone = [action = std::move(action)](const juce::String&) { action(); };
+    ui::Overlay::show(*editor, std::make_unique<ui::Dialog>(message, confirmText, false, "", std::move(onDone)), title);
+}
+
+void PresetBar::quickSave()
+{
+    std::vector<PresetInfo> list;
+    const auto* cur = currentInfo(list);
+
+    if (cur == nullptr || cur->factory)
+    {
+        saveAs();
+        return;
+    }
+
+    if (const auto result = processor.presets().save(cur->name); result.failed())
+        tell("Save", result.getErrorMessage());
+
+    timerCallback();
+}
+
+void PresetBar::saveAs()
+{
+    auto* editor = enclosingEditor(*this);
+
+    if (editor == nullptr)
+        return;
+
+    std::vector<PresetInfo> list;
+    const auto* cur = currentInfo(list);
+    const auto initial = cur != nullptr && !cur->factory ? cur->name : juce::String();
+
+    const juce::Component::SafePointer<PresetBar> self(this);
+    auto onName = [self, list](const juce::String& name) {
+        if (auto* bar = self.getComponent())
+            bar->nameChosen(list, name);
+    };
+
+    auto dialog = std::make_unique<ui::Dialog>("A name for the current sound:", "Save", true, initial, std::move(onName));
+    auto& field = dialog->editor;
+    ui::Overlay::show(*editor, std::move(dialog), "Save preset");
+
+    // Typing replaces the suggested name.
+    field.grabKeyboardFocus();
+    field.selectAll();
+}
+
+void PresetBar::nameChosen(const std::vector<PresetInfo>& listWhenAsked, const juce::String& name)
+{
+    const PresetInfo* match = nullptr;
+
+    for (const auto& entry : listWhenAsked)
+    {
+        if (entry.name == name)
+        {
+            match = &entry;
+            break;
+        }
+    }
+
+    if (match == nullptr)
+    {
+        saveUnder(name);
+        return;
+    }
+
+    if (match->factory)
+    {
+        tell("Save", quoted(name) + " is a factory preset. Pick another name.");
+        return;
+    }
+
+    const juce::Component::SafePointer<PresetBar> self(this);
+    ask("Replace preset", quoted(name) + " already exists. Replace it with the current sound?", "Replace",
+        [self, name] {
+            if (auto* bar = self.getComponent())
+                bar->saveUnder(name);
+        });
+}
+
+void PresetBar::saveUnder(const juce::String& name)
+{
+    if (const auto result = processor.presets().save(name); result.failed())
+        tell("Save", result.getErrorMessage());
+
+    timerCallback();
+}
+
+void PresetBar::removePreset(const PresetInfo& entry)
+{
+    if (entry.factory)
+        return;
+
+    const juce::Component::SafePointer<PresetBar> self(this);
+    ask("Delete preset", "Delete " + quoted(entry.name) + "? This cannot be undone.", "Delete", [self, entry] {
+        if (auto* bar = self.getComponent())
+            bar->deleteEntry(entry);
+    });
+}
+
+void PresetBar::deleteEntry(const PresetInfo& entry)
+{
+    auto& library = processor.presets();
+    bool deleted = false;
+
+    // Only files of the preset folder itself; a file that is already gone counts as deleted.
+    if (!entry.factory && entry.file != juce::File() && samePlace(entry.file.getParentDirectory(), library.folder))
+        deleted = entry.file.deleteFile();
+
+    if (deleted)
+    {
+        // The snapshot stays: with no current preset the mark is off anyway.
+        if (library.current == entry.name)
+            library.current = {};
+    }
+    else
+    {
+        tell("Delete", "Could not delete " + entry.name);
+    }
+
+    timerCallback();
+}
+
+void PresetBar::importFiles()
+{
+    chooser = std::make_unique<juce::FileChooser>(
+        "Import presets", juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), presetPattern, true);
+
+    const juce::Component::SafePointer<PresetBar> self(this);
+    chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                             | juce::FileBrowserComponent::canSelectMultipleItems,
+                         [self](const juce::FileChooser& used) {
+                             if (auto* bar = self.getComponent())
+                                 bar->importChosen(used.getResults());
+                         });
+}
+
+void PresetBar::importChosen(const juce::Array<juce::File>& files)
+{
+    auto& library = processor.presets();
+    juce::StringArray errors;
+
+    for (const auto& file : files)
+    {
+        const auto root = PresetManager::parsePreset(file);
+
+        if (root == nullptr)
+        {
+            errors.add(file.getFileName() + " is not a Quillory preset");
+            continue;
+        }
+
+        if (library.folder.createDirectory().failed())
+        {
+            errors.add("Cannot create " + library.folder.getFullPathName());
+            continue;
+        }
+
+        auto base = (root->hasAttribute("name") ? root->getStringAttribute("name") : nameWithoutExtension(file)).trim();
+
+        if (base.isEmpty())
+            base = defaultImportName;
+
+        // Numbers always go after the whole base: "Pad 2" becomes "Pad 2 2".
+        const auto list = library.list();
+        auto candidate = base;
+        int n = 2;
+
+        while (nameTaken(list, library, candidate) && n <= lastImportNumber)
+            candidate = base + " " + juce::String(n++);
+
+        const auto target = library.fileFor(candidate);
+
+        if (target.exists())
+        {
+            errors.add("Cannot write " + target.getFullPathName());
+            continue;
+        }
+
+        root->setAttribute("name", candidate);
+
+        if (!storage::writeXmlFile(*root, target))
+            errors.add("Cannot write " + target.getFullPathName());
+    }
+
+    if (!errors.isEmpty())
+        tell("Import", errors.joinIntoString("\n"));
+}
+
+void PresetBar::exportPreset(const PresetInfo& entry)
+{
+    if (entry.factory)
+        return;
+
+    chooser = std::make_unique<juce::FileChooser>(
+        "Export a preset",
+        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile(entry.file.getFileName()),
+        presetPattern, true);
+
+    const juce::Component::SafePointer<PresetBar> self(this);
+    chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                             | juce::FileBrowserComponent::warnAboutOverwriting,
+                         [self, entry](const juce::FileChooser& used) {
+                             if (auto* bar = self.getComponent())
+                                 bar->exportChosen(entry, used.getResult());
+                         });
+}
+
+void PresetBar::exportChosen(const PresetInfo& entry, const juce::File& chosen)
+{
+    // Cancelled.
+    if (chosen == juce::File())
+        return;
+
+    const auto dest = withPresetExtension(chosen);
+
+    if (entry.factory || PresetManager::parsePreset(entry.file) == nullptr)
+    {
+        tell("Export", "Only your own presets can be exported");
+        return;
+    }
+
+    // Onto its own file: nothing to copy.
+    if (samePlace(entry.file, dest))
+        return;
+
+    if (!entry.file.copyFileTo(dest))
+        tell("Export", "Cannot write " + dest.getFullPathName());
+}

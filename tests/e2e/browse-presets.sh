@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A player's run through the preset browser, in the X server that
+# own-x-server.sh started for this test: open the browser from the bar, type a
+# search, pick the preset it finds, close the browser with Return, and check
+# the name the instrument ends on. Screenshots go to $QUILLORY_E2E_OUT (or a
+# new scratch folder, printed at the end).
+# Usage: browse-presets.sh <test host> <xwd-to-png script>
+set -u
+host=$1
+topng=$2
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillory-e2e.XXXXXXXX")
+out=${QUILLORY_E2E_OUT:-$work/shots}
+mkdir -p "$out" "$work/home"
+hostpid=
+cleanup() {
+    [ -n "$hostpid" ] && kill "$hostpid" 2>/dev/null && wait "$hostpid" 2>/dev/null
+    rm -rf "$work/home"
+}
+trap cleanup EXIT
+fail() { echo "browse-presets: $*" >&2; exit 1; }
+
+# Two presets of the player's own next to the factory programs.
+presets="$work/home/.config/NORVELL/Quillory/Presets"
+mkdir -p "$presets"
+for name in "Warm Room" "Trident Bells"; do
+    printf '<?xml version="1.0"?>\n<QLPreset name="%s"><params/></QLPreset>\n' "$name" >"$presets/$name.qlpreset"
+done
+
+window=
+shot() {
+    xwd -id "$window" -silent >"$work/$1.xwd" || fail "xwd failed"
+    python3 "$topng" "$work/$1.xwd" "$out/$1.png" || fail "no PNG for $1"
+}
+
+HOME="$work/home" "$host" "$work/result" &
+hostpid=$!
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Quillory test host" | head -n 1)
+[ -n "$window" ] || fail "the host window never appeared"
+sleep 0.5
+
+# The bar at 1600 x 900: "All presets" is the second button, (36, 6, 26, 26).
+xdotool mousemove --sync 49 19 click 1
+sleep 0.5
+shot browser-open
+
+# The browser panel is centred: its content starts at (420, 208); the search
+# field is its top-left 170 x 34.
+xdotool mousemove --sync 505 225 click 1
+sleep 0.2
+xdotool type --delay 60 "tri"
+sleep 0.5
+shot browser-search
+
+# Return moves to the list, Down selects (and loads) the first match.
+xdotool key Return
+sleep 0.2
+xdotool key Down
+sleep 0.5
+shot browser-picked
+xdotool key Return
+sleep 0.5
+shot bar-after
+
+touch "$work/result.quit"
+for _ in $(seq 1 100); do
+    kill -0 "$hostpid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$hostpid" 2>/dev/null && fail "the host did not quit"
+wait "$hostpid"
+hostpid=
+
+name=$(cat "$work/result" 2>/dev/null)
+echo "screenshots: $out"
+# "tri" finds "Korvo + Tri-Stereo Chorus" and "Trident Bells"; the factory
+# program comes first.
+[ "$name" = "Korvo + Tri-Stereo Chorus" ] || fail "ended on '$name'"
+echo "ended on '$name'"

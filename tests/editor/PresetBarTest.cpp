@@ -1,0 +1,297 @@
+// The preset bar: layout, the name and modified mark, stepping through the
+// library, the "More" menu and the page tabs.
+#include "tests/editor/PresetUiTestSupport.h"
+
+namespace
+{
+
+using preset_ui_test::PresetUiTest;
+using preset_ui_test::pump;
+using preset_ui_test::pumpUntil;
+using preset_ui_test::setPlainValue;
+
+using PresetBarTest = PresetUiTest;
+
+struct LayoutCase
+{
+    int width, height;
+    juce::Rectangle<int> previous, browse, next, name, save, more, keys, edit;
+};
+
+TEST_F(PresetBarTest, LaysOutTheRowTheNameAndTheTabs)
+{
+    const LayoutCase cases[] = {
+        { 1600, 38, { 10, 6, 26, 26 }, { 36, 6, 26, 26 }, { 62, 6, 26, 26 }, { 94, 6, 414, 26 }, { 514, 6, 26, 26 },
+          { 540, 6, 26, 26 }, { 1432, 3, 80, 32 }, { 1512, 3, 80, 32 } },
+        { 800, 32, { 10, 6, 20, 20 }, { 30, 6, 20, 20 }, { 50, 6, 20, 20 }, { 76, 6, 444, 20 }, { 526, 6, 20, 20 },
+          { 546, 6, 20, 20 }, { 632, 3, 80, 26 }, { 712, 3, 80, 26 } },
+        // No room for the row: every button and the name are zero wide.
+        { 224, 38, { 10, 6, 0, 26 }, { 10, 6, 0, 26 }, { 10, 6, 0, 26 }, { 16, 6, 0, 26 }, { 10, 6, 0, 26 },
+          { 10, 6, 0, 26 }, { 56, 3, 80, 32 }, { 136, 3, 80, 32 } },
+        // Just enough for two buttons: previous and browse, nothing else.
+        { 264, 38, { 10, 6, 26, 26 }, { 36, 6, 14, 26 }, { 50, 6, 0, 26 }, { 56, 6, 0, 26 }, { 50, 6, 0, 26 },
+          { 50, 6, 0, 26 }, { 96, 3, 80, 32 }, { 176, 3, 80, 32 } },
+        // Narrower than the tab area: the tabs share what is left.
+        { 100, 38, { 10, 6, 0, 26 }, { 10, 6, 0, 26 }, { 10, 6, 0, 26 }, { 16, 6, 0, 26 }, { 10, 6, 0, 26 },
+          { 10, 6, 0, 26 }, { 8, 3, 4, 32 }, { 12, 3, 80, 32 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.width) + " x " + juce::String(c.height));
+        bar().setBounds(0, 0, c.width, c.height);
+        EXPECT_EQ(bar().previousButton.getBounds(), c.previous);
+        EXPECT_EQ(bar().browseButton.getBounds(), c.browse);
+        EXPECT_EQ(bar().nextButton.getBounds(), c.next);
+        EXPECT_EQ(bar().nameButton.getBounds(), c.name);
+        EXPECT_EQ(bar().saveButton.getBounds(), c.save);
+        EXPECT_EQ(bar().moreButton.getBounds(), c.more);
+        EXPECT_EQ(bar().keysTab.getBounds(), c.keys);
+        EXPECT_EQ(bar().editTab.getBounds(), c.edit);
+    }
+}
+
+TEST_F(PresetBarTest, PaintsTheNameBoxAndTheSeparatorsFramingTheName)
+{
+    bar().setBounds(0, 0, 1600, 38);
+    juce::Image image(juce::Image::ARGB, 1600, 38, true);
+    {
+        juce::Graphics g(image);
+        bar().paint(g);
+    }
+
+    const auto field = ui::colour::field.getARGB();
+    const auto outline = ui::colour::outline.getARGB();
+    EXPECT_EQ(image.getPixelAt(89, 20).getARGB(), outline);
+    EXPECT_EQ(image.getPixelAt(513, 20).getARGB(), outline);
+    EXPECT_EQ(image.getPixelAt(90, 20).getARGB(), field);
+    EXPECT_EQ(image.getPixelAt(512, 20).getARGB(), field);
+    // The box runs from x 8 to 568; past it lies the bar's gradient.
+    EXPECT_EQ(image.getPixelAt(566, 20).getARGB(), field);
+    EXPECT_NE(image.getPixelAt(570, 20).getARGB(), field);
+    // The dark line along the bottom row.
+    EXPECT_LT(image.getPixelAt(800, 37).getRed(), 0x10);
+    EXPECT_GT(image.getPixelAt(800, 36).getRed(), 0x15);
+}
+
+TEST_F(PresetBarTest, StartsUntitledAndUnmodified)
+{
+    bar().timerCallback();
+    EXPECT_TRUE(bar().shownName.isEmpty());
+    EXPECT_FALSE(bar().shownModified);
+
+    std::vector<PresetInfo> list;
+    EXPECT_EQ(bar().currentInfo(list), nullptr);
+    EXPECT_EQ(list.size(), 4u);
+}
+
+TEST_F(PresetBarTest, StepsFromNothingToTheFirstOrTheLastEntry)
+{
+    saveUser("Alpha");
+    saveUser("Zeta");
+
+    library().current = {};
+    bar().step(+1);
+    EXPECT_EQ(library().current, "Mark I");
+    EXPECT_EQ(bar().shownName, "Mark I");
+
+    library().current = {};
+    bar().step(-1);
+    EXPECT_EQ(library().current, "Zeta");
+    EXPECT_EQ(bar().shownName, "Zeta");
+}
+
+TEST_F(PresetBarTest, WrapsAroundTheWholeListBothWays)
+{
+    saveUser("Alpha");
+    saveUser("Zeta");
+
+    bar().step(+1); // Zeta is current after the saves; next wraps to the first
+    EXPECT_EQ(library().current, "Mark I");
+
+    bar().step(-1);
+    EXPECT_EQ(library().current, "Zeta");
+
+    bar().step(-1);
+    EXPECT_EQ(library().current, "Alpha");
+
+    bar().step(-1);
+    EXPECT_EQ(library().current, "Korvo + Tri-Stereo Chorus");
+}
+
+TEST_F(PresetBarTest, ButtonsStepThroughTheLibrary)
+{
+    click(bar().nextButton);
+    EXPECT_EQ(library().current, "Mark I");
+    click(bar().nextButton);
+    EXPECT_EQ(library().current, "Mark II");
+    click(bar().previousButton);
+    click(bar().previousButton);
+    EXPECT_EQ(library().current, "Korvo + Tri-Stereo Chorus");
+}
+
+TEST_F(PresetBarTest, ModifiedMarkFollowsTheSoundWithinAQuarterSecond)
+{
+    bar().step(+1);
+    EXPECT_FALSE(bar().shownModified);
+
+    const float before = preset_ui_test::plainValue(processor, "volume");
+    setPlainValue(processor, "volume", before - 0.2f);
+    // The bar's own timer picks it up.
+    EXPECT_TRUE(pumpUntil([this] { return bar().shownModified; }, 2000));
+
+    setPlainValue(processor, "volume", before);
+    EXPECT_TRUE(pumpUntil([this] { return !bar().shownModified; }, 2000));
+    EXPECT_EQ(bar().shownName, "Mark I");
+}
+
+TEST_F(PresetBarTest, ModifiedMarkCoversTheKeyTuning)
+{
+    bar().step(+1);
+    auto tables = processor.keyTuning;
+    tables[0].levelDb[10] += 1.0f;
+    processor.setKeyTuning(tables);
+    bar().timerCallback();
+    EXPECT_TRUE(bar().shownModified);
+}
+
+TEST_F(PresetBarTest, ACurrentNameMatchingNoEntryIsShownButCountsAsNone)
+{
+    saveUser("Gone");
+    ASSERT_TRUE(userEntry("Gone").file.deleteFile());
+
+    bar().timerCallback();
+    EXPECT_EQ(bar().shownName, "Gone");
+
+    std::vector<PresetInfo> list;
+    EXPECT_EQ(bar().currentInfo(list), nullptr);
+
+    bar().step(+1);
+    EXPECT_EQ(library().current, "Mark I");
+
+    library().current = "Gone";
+    bar().step(-1);
+    EXPECT_EQ(library().current, "Korvo + Tri-Stereo Chorus");
+}
+
+TEST_F(PresetBarTest, CurrentEntryIsFoundByExactName)
+{
+    saveUser("soft");
+    library().current = "Soft";
+    std::vector<PresetInfo> list;
+    EXPECT_EQ(bar().currentInfo(list), nullptr);
+
+    library().current = "soft";
+    const auto* cur = bar().currentInfo(list);
+    ASSERT_NE(cur, nullptr);
+    EXPECT_EQ(cur->name, "soft");
+    EXPECT_FALSE(cur->factory);
+}
+
+struct MenuRow
+{
+    int id;
+    juce::String text;
+    bool enabled;
+};
+
+std::vector<MenuRow> rowsOf(const juce::PopupMenu& menu)
+{
+    std::vector<MenuRow> rows;
+
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        EXPECT_FALSE(item.isTicked);
+        rows.push_back({ item.isSeparator ? 0 : item.itemID, item.isSeparator ? "-" : item.text, item.isEnabled });
+    }
+
+    return rows;
+}
+
+TEST_F(PresetBarTest, MenuOffersDeleteAndExportOnlyForAUserPreset)
+{
+    for (const bool user : { false, true })
+    {
+        SCOPED_TRACE(user ? "user preset" : "factory or none");
+        const auto rows = rowsOf(bar().buildMenu(user));
+        ASSERT_EQ(rows.size(), 5u);
+        const MenuRow expected[] = { { 1, "Save As...", true },
+                                     { 2, "Delete", user },
+                                     { 0, "-", true },
+                                     { 3, "Import...", true },
+                                     { 4, "Export...", user } };
+
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            EXPECT_EQ(rows[i].id, expected[i].id);
+            EXPECT_EQ(rows[i].text, expected[i].text);
+            if (expected[i].id != 0)
+                EXPECT_EQ(rows[i].enabled, expected[i].enabled) << rows[i].text;
+        }
+    }
+}
+
+TEST_F(PresetBarTest, MoreButtonShowsTheMenuAndADismissedMenuDoesNothing)
+{
+    ASSERT_TRUE(showOnScreen());
+    saveUser("Soft");
+
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    click(bar().moreButton);
+    EXPECT_TRUE(pumpUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }, 2000));
+
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    pump(50);
+    EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus());
+    EXPECT_TRUE(shownOverlays().empty());
+    EXPECT_TRUE(userEntry("Soft").file.existsAsFile());
+}
+
+TEST_F(PresetBarTest, TabsCallThePageSwitchOnceItIsSet)
+{
+    click(bar().keysTab); // nothing to call yet
+
+    std::vector<int> pages;
+    bar().onTab = [&pages](int page) { pages.push_back(page); };
+    click(bar().keysTab);
+    click(bar().editTab);
+    EXPECT_EQ(pages, (std::vector<int> { 2, 1 }));
+    // The tabs never toggle themselves; the editor sets them.
+    EXPECT_FALSE(bar().keysTab.getToggleState());
+    EXPECT_FALSE(bar().editTab.getToggleState());
+}
+
+TEST_F(PresetBarTest, ButtonsCarryTheirNamesAndTooltips)
+{
+    const std::pair<juce::Button*, const char*> buttons[] = { { &bar().previousButton, "Previous preset" },
+                                                              { &bar().browseButton, "All presets" },
+                                                              { &bar().nextButton, "Next preset" },
+                                                              { &bar().saveButton, "Save" },
+                                                              { &bar().moreButton, "More" } };
+
+    for (auto [button, name] : buttons)
+    {
+        EXPECT_EQ(button->getName(), name);
+        EXPECT_EQ(button->getTooltip(), name);
+    }
+
+    EXPECT_EQ(bar().nameButton.getName(), "Presets");
+    EXPECT_TRUE(bar().nameButton.getTooltip().isEmpty());
+    EXPECT_EQ(&bar().getLookAndFeel(), &bar().look);
+}
+
+TEST_F(PresetBarTest, BrowserOpensOnlyInsideAnEditor)
+{
+    PresetBar alone(processor);
+    alone.openBrowser();
+    EXPECT_EQ(alone.getNumChildComponents(), 8);
+
+    click(bar().nameButton);
+    ASSERT_EQ(shownOverlays().size(), 1u);
+    EXPECT_EQ(topOverlay()->title, "Presets");
+    // The panel fits a 1600 x 900 editor, so the browser keeps its full size.
+    EXPECT_EQ(topOverlay()->content->getBounds().withZeroOrigin(), juce::Rectangle<int>(0, 0, 760, 520));
+}
+
+} // namespace
