@@ -201,7 +201,8 @@ int main(int argc, char** argv)
     std::vector<double> rates { 44100.0, 48000.0, 96000.0 };
     if (argc > 1 && std::string(argv[1]) == "--quick")
         rates = { 48000.0 };
-    std::printf("Quillory engine benchmark (one thread)\n");
+    std::printf("Quillory engine benchmark (one thread, %s build of the voice lanes: %d voices side by side)\n",
+                instructionSetName(instructionSet()), laneCount(instructionSet()));
     for (double fs : rates)
     {
         chainOnly(fs);

@@ -43,9 +43,7 @@ target_link_libraries(quillory_framework
         juce::juce_audio_formats
         juce::juce_gui_extra
         juce::juce_gui_basics
-        juce::juce_recommended_config_flags
-    PUBLIC
-        ombrel)
+        juce::juce_recommended_config_flags)
 # The graphics module uses the system's PNG and JPEG libraries on Linux;
 # executables that pull it in need them on their link line.
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
@@ -68,7 +66,7 @@ quillory_link_framework(quillory_shared)
 target_link_libraries(quillory_shared PRIVATE juce::juce_recommended_config_flags)
 target_compile_definitions(quillory_shared PRIVATE
     QUILLORY_APP_GROUP="${QUILLORY_APP_GROUP}")
-target_link_libraries(quillory_shared PUBLIC quillory_resources)
+target_link_libraries(quillory_shared PUBLIC ombrel quillory_resources)
 
 function(quillory_link_shared target)
     target_link_libraries(${target} PRIVATE quillory_shared quillory_resources)

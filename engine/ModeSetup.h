@@ -34,8 +34,8 @@ inline void switchOffMode(Mode& m) noexcept
 inline void setUpMode(Mode& m, double f, double t60, double dampCap, double dt) noexcept
 {
     const double w = kTwoPi * f * dt;
-    const double rFree = std::exp(-6.91 * dt / t60);
-    const double rDamp = std::exp(-6.91 * dt / std::min(t60, dampCap));
+    const double rFree = std::exp(-kLn1000Modes * dt / t60);
+    const double rDamp = std::exp(-kLn1000Modes * dt / std::min(t60, dampCap));
     m.freeCos = rFree * std::cos(w);
     m.freeSin = rFree * std::sin(w);
     m.dampCos = rDamp * std::cos(w);

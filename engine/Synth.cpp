@@ -55,8 +55,13 @@ void resampleCabinet(double fs, std::vector<double>& ir)
 
 } // namespace
 
-Synth::Synth() : ghosts(kNumGhosts), scratch(kNumGhosts), chorusBuf(kChorusSize, 0.0f)
+Synth::Synth()
+    : ghosts(kNumGhosts), scratch(kNumGhosts), listed(kNumRecords, 0), chorusBuf(kChorusSize, 0.0f),
+      bankGroup(1), rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(kMaxGroupsAtOnce), extraGroup(1)
 {
+    sounding.reserve(kNumRecords);
+    // Three rows per core lane, one per line lane, one per bank lane; core groups (two kinds), line and bank groups each leave at most one lane group part-filled.
+    laneOut.assign(static_cast<size_t>(2 * kChunk) * (5 * kNumRecords + 10 * kMaxLanes), 0.0);
     sizeForRate(44100.0);
 }
 
@@ -84,6 +89,8 @@ void Synth::prepare(double sampleRate)
         v = Voice {};
     for (auto& g : ghosts)
         g = Voice {};
+    sounding.clear();
+    std::fill(listed.begin(), listed.end(), 0);
 
     std::fill(std::begin(calibratedVersion), std::end(calibratedVersion), -1);
     ++tuningVersion;

@@ -5,25 +5,16 @@
 #include <vector>
 
 #include "Biquad.h"
+#include "CpuDispatch.h"
 #include "KeyTuning.h"
+#include "Limits.h"
 #include "Params.h"
 #include "Plate.h"
 #include "Tables.h"
+#include "VoiceLanes.h"
 
 namespace ombrel
 {
-
-constexpr int kNumModes = 16;
-constexpr int kNumVoices = 128;
-constexpr int kGhostsPerKey = 6;
-constexpr int kNumGhosts = kNumVoices * kGhostsPerKey;
-constexpr int kMaxGhostsSounding = 32;
-constexpr int kChunk = 32;        // output samples per chunk
-constexpr int kFirTaps = 63;      // half-band decimator
-constexpr int kChorusSize = 8192; // chorus ring (a power of two: indices wrap with a mask)
-constexpr int kBankMax = 32;      // hammer-noise resonators per voice
-constexpr int kRelMax = 8;        // release partials per voice
-constexpr int kGlockModes = 9;    // modes 7..15
 
 // One modal resonator: complex state rotated once per internal sample.
 struct Mode
@@ -198,13 +189,31 @@ public:
     // One internal sample of hammer and modes; returns the pickup displacement.
     double step(Voice& v, bool damperOn, double& directOut) const;
 
-    // Adds one voice for n internal samples into mixA and mixB.
+    // Adds one voice for n internal samples (n <= 2 * kChunk) into mixA and mixB.
     void renderVoice(Voice& v, int n);
+
+    // Sets the voice active and lists it for rendering; every voice that
+    // starts sounding goes through here (render() only visits listed voices).
+    void startSounding(Voice& v);
+
+    // Record index r: the key voices, then the ghosts.
+    Voice& record(int r) noexcept { return r < kNumVoices ? voices[r] : ghosts[static_cast<size_t>(r - kNumVoices)]; }
+    const Voice& record(int r) const noexcept
+    {
+        return r < kNumVoices ? voices[r] : ghosts[static_cast<size_t>(r - kNumVoices)];
+    }
 
     Params params;
     Voice voices[kNumVoices];
     std::vector<Voice> ghosts;
     std::vector<Voice*> scratch;
+    // Record indices of the listed voices in record order; a listed voice
+    // that is no longer active leaves the list at the end of a chunk.
+    std::vector<int32_t> sounding;
+    std::vector<uint8_t> listed; // per record
+    // Which build runs the voices side by side: the widest this machine has
+    // (a narrower one gives the same output, more slowly).
+    InstructionSet laneSet = instructionSet();
     int32_t calibratedVersion[kNumVoices] {};
     int32_t tuningVersion = 0;
     KeyTuning liveTuning[3];
@@ -252,10 +261,62 @@ public:
     double tremPhase = 0.0;
 
 private:
+    // One chunk's working rows for each sounding voice: its pickup output,
+    // its direct output before lines and air, and its gain, per internal sample.
+    struct VoiceRows
+    {
+        double a[2 * kChunk];
+        double b[2 * kChunk];
+        double gain[2 * kChunk];
+        // Where the rows are: the arrays above (stride 1) or a lane block
+        // (stride = lanes); the gain row shares the pickup row's stride.
+        const double* outA;
+        const double* outB;
+        const double* outGain;
+        int strideA;
+        int strideB;
+        double peak;
+        double air;
+        bool extrasDone; // lines and air already in outB (side by side)
+        // The hammer noise and release noise, run ahead in record order (their
+        // draws follow one another in that order) and added in the voice's turn.
+        double noiseE[2 * kChunk]; // the noise driving the resonator bank
+        double noiseO[2 * kChunk]; // the noise's own output
+        const double* noiseOut;    // what the noise adds per sample
+        int noiseStride;
+        bool noiseDone;
+        bool noiseBank;
+        double rel[2 * kChunk];
+        int relCount; // samples of rel written
+        bool relDone;
+    };
+    std::vector<BankGroup> bankGroup; // one
+    void driveNoise(Voice& v, int n, VoiceRows& row);
+    void bankLanes(int n, const int32_t* order, int count);
+    void endQuietNoise(Voice& v) const;
+    template <bool kAdd>
+    int renderReleaseInto(Voice& v, int n, double* out);
+    std::vector<double> laneOut; // the lane groups' output blocks of one chunk
+    size_t laneOutUsed = 0;
+    double* takeLaneBlock(int lanes) noexcept;
+    std::vector<VoiceRows> rows;      // one per record, plus one for renderVoice()
+    std::vector<int32_t> chunkOrder;  // the chunk's sounding records
+    std::vector<LaneGroup> laneGroup; // kMaxGroupsAtOnce
+    int fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot) const;
+    std::vector<ExtraGroup> extraGroup; // one
+    void laneExtras(int n, const int32_t* order, int count);
+    void renderSounding(int n);
+    double beginVoice(Voice& v);
+    void voiceCore(Voice& v, int n, VoiceRows& out) const;
+    void laneCores(int n, const int32_t* order, int count, bool settled);
+    void finishVoice(Voice& v, int n, const VoiceRows& in);
     void sizeForRate(double fs);
+    // Steps the voice until the hammer leaves, as calibration needs: only the
+    // tine and tone bar rotate (the mask) and take the hammer's impulse.
+    void referenceStrike(Voice& v) const;
     void applyGhostCap();
     void startLines(Voice& v);
-    void renderNoise(Voice& v, int n);
+    OMBREL_AVX2_CLONES void renderNoise(Voice& v, int n);
     void renderRelease(Voice& v, int n);
     void renderTick(Voice& v, int n);
     void endIfSilent(Voice& v, int n, double peak);

@@ -270,8 +270,8 @@ void Synth::calibrate(int n, Voice& v) const
         }
         const double t60 = kLineT60[k][j];
         const cplx turn = std::polar(1.0, kTwoPi * fj * dt);
-        v.lineFree[j] = std::exp(-6.9078 * dt / t60) * turn;
-        v.lineDamped[j] = std::exp(-6.9078 * dt / std::min(t60, damperTime)) * turn;
+        v.lineFree[j] = std::exp(-kLn1000Lines * dt / t60) * turn;
+        v.lineDamped[j] = std::exp(-kLn1000Lines * dt / std::min(t60, damperTime)) * turn;
     }
 
     // Tick.
@@ -293,7 +293,7 @@ void Synth::calibrate(int n, Voice& v) const
         v.noiseDecay = std::exp(-dt / (0.001 * V.thudDecayMs));
         for (int i = 0; i < v.bankCount; ++i)
         {
-            const double r = std::exp(-6.9078 * dt / V.bankT60[i]);
+            const double r = std::exp(-kLn1000Lines * dt / V.bankT60[i]);
             v.bankA[i] = 2.0 * r * std::cos(kTwoPi * dt * V.bankHz[i]);
             v.bankB[i] = r * r;
             v.bankIn[i] = dbToGain(V.bankDb[i]) * (1.0 - r);
@@ -323,9 +323,7 @@ void Synth::calibrate(int n, Voice& v) const
         v.contact = true;
         v.contactSeen = false;
         v.contactLeft = int32_t(0.03 * rate2);
-        double direct = 0.0;
-        while (v.contact)
-            step(v, false, direct);
+        referenceStrike(v);
 
         const cplx z0(tine.re, tine.im);
         const cplx z3(bar.re, bar.im);

@@ -99,6 +99,7 @@ void Synth::noteOn(int n, float velocity)
         ghost.noiseLevel = 0.0;
         ghost.gainTarget *= 0.35;
         ghost.gainCoef = fadeCoef;
+        startSounding(ghost);
     }
 
     if (calibratedVersion[n] != tuningVersion)
@@ -216,7 +217,7 @@ void Synth::noteOn(int n, float velocity)
     v.keyDown = true;
     const double rest = v.symOffset + symSmoothed;
     v.prevPickup = 1.0 / (rest * rest + 1.0); // the pickup curve at rest: no step on the first sample
-    v.active = true;
+    startSounding(v);
 }
 
 void Synth::noteOff(int n)
@@ -248,7 +249,7 @@ void Synth::noteOff(int n)
             continue;
         const int m = v.relPartials++;
         const double t60 = kRelT60[row][p];
-        const double r = std::exp(-6.91 * dt / t60);
+        const double r = std::exp(-kLn1000Modes * dt / t60);
         const double w = kTwoPi * kRelHz[row][p] * dt;
         v.relPartCos[m] = r * std::cos(w);
         v.relPartSin[m] = r * std::sin(w);
@@ -260,7 +261,7 @@ void Synth::noteOff(int n)
     v.relDelay1 = int32_t(0.03 * rate2);
     v.relDelay2 = int32_t(0.25 * rate2);
     v.relSamples = int32_t(std::max(longest + 0.28, 0.55) * rate2);
-    v.active = true; // a voice already silent sounds again for its release noise
+    startSounding(v); // a voice already silent sounds again for its release noise
 }
 
 void Synth::allNotesOff()

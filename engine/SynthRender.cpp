@@ -142,10 +142,18 @@ void Synth::setParams(const Params& p)
 
 void Synth::applyGhostCap()
 {
+    // Ghosts follow the key voices in the list: without more ghosts listed
+    // than may sound, there is nothing to cap.
+    const auto firstGhost = std::lower_bound(sounding.begin(), sounding.end(), kNumVoices);
+    if (sounding.end() - firstGhost <= kMaxGhostsSounding)
+        return;
     int count = 0;
-    for (auto& g : ghosts)
+    for (auto r = firstGhost; r != sounding.end(); ++r)
+    {
+        Voice& g = record(*r);
         if (g.active && !g.fading)
             scratch[static_cast<size_t>(count++)] = &g;
+    }
     if (count <= kMaxGhostsSounding)
         return;
     const int quiet = count - kMaxGhostsSounding;
@@ -170,12 +178,16 @@ void Synth::render(float* left, float* right, int n)
         symSmoothed += (symTarget - symSmoothed) * 0.25;
         std::fill(mixA, mixA + 2 * count, 0.0);
         std::fill(mixB, mixB + 2 * count, 0.0);
-        for (auto& v : voices)
-            if (v.active)
-                renderVoice(v, 2 * count);
-        for (auto& g : ghosts)
-            if (g.active)
-                renderVoice(g, 2 * count);
+        renderSounding(2 * count);
+        // Voices that fell silent leave the list.
+        sounding.erase(std::remove_if(sounding.begin(), sounding.end(),
+                                      [this](int32_t r) {
+                                          if (record(r).active)
+                                              return false;
+                                          listed[static_cast<size_t>(r)] = 0;
+                                          return true;
+                                      }),
+                       sounding.end());
         renderChain(left, right, count);
         left += count;
         right += count;
@@ -291,8 +303,10 @@ void Synth::renderChain(float* left, float* right, int count)
         }
         chorusPos = chorusPos + 1 == kChorusSize ? 0 : chorusPos + 1;
 
-        double vl, vr;
-        tremShapes(p.tremShape, tri, tremPhase, vl, vr);
+        // At depth 0 the shapes are multiplied by zero: an exact zero without them.
+        double vl = 0.0, vr = 0.0;
+        if (p.tremDepth != 0.0f)
+            tremShapes(p.tremShape, tri, tremPhase, vl, vr);
         tremPhase += tremStep;
         if (tremPhase >= 1.0)
             tremPhase -= 1.0;

@@ -1,13 +1,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "CpuDispatch.h"
 #include "FilterDesign.h"
 #include "Synth.h"
 
 namespace ombrel
 {
 
-// The body of step(), inlined into the per-sample voice loop.
+// The body of step(), inlined into the per-sample voice loop. The reference
+// strike of the calibration reads only the tine and the tone bar and clears
+// every mode afterwards: it gives the hammer's impulse to those two alone.
+template <bool kEveryMode = true>
 [[gnu::always_inline]] static inline double stepVoice(Synth::Voice& v, bool damperOn, double& directOut, double dt,
                                                 double damperCoef)
 {
@@ -30,8 +34,16 @@ namespace ombrel
         const double impulse = force * dt;
         v.hammerVel -= v.hammerInvMass * impulse;
         v.hammerPos += v.hammerVel * dt;
-        for (auto& m : v.modes)
-            m.re += m.forceGain * impulse;
+        if constexpr (kEveryMode)
+        {
+            for (auto& m : v.modes)
+                m.re += m.forceGain * impulse;
+        }
+        else
+        {
+            v.modes[kTine].re += v.modes[kTine].forceGain * impulse;
+            v.modes[kToneBar].re += v.modes[kToneBar].forceGain * impulse;
+        }
     }
 
     const double target = damperOn ? 1.0 : 0.0;
@@ -88,6 +100,13 @@ double Synth::step(Voice& v, bool damperOn, double& directOut) const
     return stepVoice(v, damperOn, directOut, dt, damperCoef);
 }
 
+void Synth::referenceStrike(Voice& v) const
+{
+    double direct = 0.0;
+    while (v.contact)
+        stepVoice<false>(v, false, direct, dt, damperCoef);
+}
+
 namespace
 {
 
@@ -136,33 +155,54 @@ void Synth::startLines(Voice& v)
 
 void Synth::renderVoice(Voice& v, int n)
 {
-    const bool damperOn = !v.keyDown && !pedalDown;
+    VoiceRows& row = rows.back();
+    row.air = beginVoice(v);
+    row.extrasDone = false;
+    row.noiseDone = row.relDone = false;
+    voiceCore(v, n, row);
+    finishVoice(v, n, row);
+}
+
+// The work before a voice's samples: its level for the air and lines, the
+// attack lines once the hammer has left, and which lines are still audible.
+// Returns the air level of the stretch.
+double Synth::beginVoice(Voice& v)
+{
     const Mode& tine = v.modes[kTine];
     const Mode& bar = v.modes[kToneBar];
     const double magnitude = std::sqrt(tine.re * tine.re + tine.im * tine.im + bar.re * bar.re + bar.im * bar.im);
 
     if (v.airRef < 0.0 && !v.contact)
         v.airRef = magnitude + 1e-30;
+    // With no line counted last time and none pending, every line is already zero.
+    const bool linesMayRing = v.lineCount > 0 || v.linesPending;
     if (v.linesPending && !v.contact)
         startLines(v);
 
-    v.lineCount = 0;
-    const double lineFloor = (silenceThr / 24.0) * (silenceThr / 24.0);
-    for (int j = 0; j < kNumLines; ++j)
+    if (linesMayRing)
     {
-        if (std::norm(v.lines[j]) > lineFloor)
-            v.lineIdx[v.lineCount++] = j;
-        else
-            v.lines[j] = 0.0;
+        v.lineCount = 0;
+        const double lineFloor = (silenceThr / 24.0) * (silenceThr / 24.0);
+        for (int j = 0; j < kNumLines; ++j)
+        {
+            if (std::norm(v.lines[j]) > lineFloor)
+                v.lineIdx[v.lineCount++] = j;
+            else
+                v.lines[j] = 0.0;
+        }
     }
 
     double air = 0.0;
     if (v.airLevel > 0.0 && v.airRef > 0.0)
         air = std::min(magnitude / v.airRef, 1.0) * v.airLevel;
+    return air;
+}
 
-    const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
+// Hammer, modes, pickup and direct output of one voice, sample by sample.
+void Synth::voiceCore(Voice& v, int n, VoiceRows& out) const
+{
+    const bool damperOn = !v.keyDown && !pedalDown;
     double peak = 0.0;
-
     for (int i = 0; i < n; ++i)
     {
         double modal;
@@ -172,7 +212,6 @@ void Synth::renderVoice(Voice& v, int n)
 
         const double pickup = 1.0 / (c * c + 1.0);
         const double xA = (pickup - v.prevPickup) * v.pickupGain * v.gain;
-        mixA[i] += xA;
         v.prevPickup = pickup;
 
         double glock = 0.0;
@@ -183,9 +222,280 @@ void Synth::renderVoice(Voice& v, int n)
         const double u = p * v.directScale;
         const double xB =
             ((1.0 + 2.9 * u + u * u) * r6 + glock + (1.0 + 1.6 * u + u * u) * (modal - glock - r6)) * v.gain;
-        double direct = xB; // this sample's whole direct-mix output, added once below
         peak = std::max({ peak, std::abs(xA), std::abs(xB) });
+        out.a[i] = xA;
+        out.b[i] = xB;
+        out.gain[i] = v.gain;
+    }
+    out.peak = peak;
+    out.outA = out.a;
+    out.outB = out.b;
+    out.outGain = out.gain;
+    out.strideA = out.strideB = 1;
+}
 
+// Fills lane group g from the listed voices from order[j] on that are out of
+// hammer contact and whose dampers rest (settled) or move; advances j past the
+// voices looked at. Returns the lanes filled; slot receives their row indices.
+int Synth::fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot) const
+{
+    const int width = laneCount(laneSet);
+    int lanes = 0;
+    uint32_t live = 0;
+    for (; j < count && lanes < width; ++j)
+    {
+        const Voice& v = record(order[j]);
+        const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
+        if (v.contact || (v.damper == target) != settled)
+            continue;
+        const int l = lanes++;
+        slot[l] = j;
+        for (int m = 0; m < kNumModes; ++m)
+        {
+            const Mode& mode = v.modes[m];
+            g.re[m][l] = mode.re;
+            g.im[m][l] = mode.im;
+            if (v.modeMask & (1u << m))
+            {
+                g.freeCos[m][l] = mode.freeCos;
+                g.freeSin[m][l] = mode.freeSin;
+                g.dampCos[m][l] = mode.dampCos;
+                g.dampSin[m][l] = mode.dampSin;
+                g.outIm[m][l] = mode.outIm;
+                g.outRe[m][l] = mode.outRe;
+            }
+            else
+            {
+                g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
+                g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
+                g.outIm[m][l] = g.outRe[m][l] = 0.0;
+            }
+        }
+        live |= v.modeMask;
+        g.damper[l] = v.damper;
+        g.damperTarget[l] = target;
+        g.gain[l] = v.gain;
+        g.gainTarget[l] = v.gainTarget;
+        g.gainCoef[l] = v.gainCoef;
+        g.prevPickup[l] = v.prevPickup;
+        g.pickupGain[l] = v.pickupGain;
+        g.symOffset[l] = v.symOffset;
+        g.directScale[l] = v.directScale;
+        g.glockOn[l] = v.glockOn ? -1 : 0;
+        g.peak[l] = 0.0;
+    }
+    if (lanes == 0)
+        return 0;
+    // Lanes left over rest silent: no mode, no gain.
+    for (int l = lanes; l < width; ++l)
+    {
+        for (int m = 0; m < kNumModes; ++m)
+        {
+            g.re[m][l] = g.im[m][l] = 0.0;
+            g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
+            g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
+            g.outIm[m][l] = g.outRe[m][l] = 0.0;
+        }
+        g.damper[l] = g.damperTarget[l] = 0.0;
+        g.gain[l] = g.gainTarget[l] = g.gainCoef[l] = 0.0;
+        g.prevPickup[l] = g.pickupGain[l] = g.symOffset[l] = g.directScale[l] = 0.0;
+        g.glockOn[l] = 0;
+        g.peak[l] = 0.0;
+    }
+    g.liveModes = live;
+    g.settled = settled;
+    return lanes;
+}
+
+// The cores of the listed voices out of hammer contact whose dampers rest
+// (settled) or move, two lane groups at a time, in record order.
+void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
+{
+    const int width = laneCount(laneSet);
+    int slot[kMaxGroupsAtOnce][kMaxLanes];
+    int lanes[kMaxGroupsAtOnce];
+    LaneGroup* groups[kMaxGroupsAtOnce];
+    int j = 0;
+    while (j < count)
+    {
+        int filled = 0;
+        for (; filled < kMaxGroupsAtOnce; ++filled)
+        {
+            LaneGroup& g = laneGroup[static_cast<size_t>(filled)];
+            lanes[filled] = fillLaneGroup(g, order, count, j, settled, slot[filled]);
+            if (lanes[filled] == 0)
+                break;
+            g.outA = takeLaneBlock(3 * width);
+            g.outB = g.outA + 2 * kChunk * width;
+            g.outGain = g.outB + 2 * kChunk * width;
+            groups[filled] = &g;
+        }
+        if (filled == 0)
+            break;
+        runLanes(laneSet, groups, filled, n, symSmoothed, damperCoef);
+
+        for (int k = 0; k < filled; ++k)
+        {
+            const LaneGroup& g = *groups[k];
+            for (int l = 0; l < lanes[k]; ++l)
+            {
+                Voice& v = record(order[slot[k][l]]);
+                for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+                {
+                    const int m = __builtin_ctz(bits);
+                    v.modes[m].re = g.re[m][l];
+                    v.modes[m].im = g.im[m][l];
+                }
+                v.damper = g.damper[l];
+                v.gain = g.gain[l];
+                v.prevPickup = g.prevPickup[l];
+                VoiceRows& out = rows[static_cast<size_t>(slot[k][l])];
+                out.outA = g.outA + l;
+                out.outB = g.outB + l;
+                out.outGain = g.outGain + l;
+                out.strideA = out.strideB = width;
+                out.peak = g.peak[l];
+            }
+        }
+    }
+}
+
+static_assert(kMaxLines == kNumLines);
+
+// The lines and air of every voice that has them, lane group by lane group.
+void Synth::laneExtras(int n, const int32_t* order, int count)
+{
+    ExtraGroup& g = extraGroup.front();
+    const int width = laneCount(laneSet);
+    int slot[kMaxLanes];
+    int j = 0;
+    while (j < count)
+    {
+        int lanes = 0;
+        uint32_t live = 0;
+        for (; j < count && lanes < width; ++j)
+        {
+            Voice& v = record(order[j]);
+            const VoiceRows& row = rows[static_cast<size_t>(j)];
+            const bool air = row.air > 1e-9;
+            if (v.lineCount == 0 && !air)
+                continue;
+            const int l = lanes++;
+            slot[l] = j;
+            const bool damperOn = !v.keyDown && !pedalDown;
+            const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
+            for (int k = 0; k < kMaxLines; ++k)
+            {
+                g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
+                g.lineRotRe[k][l] = 1.0;
+                g.lineRotIm[k][l] = 0.0;
+            }
+            uint32_t lines = 0;
+            for (int k = 0; k < v.lineCount; ++k)
+            {
+                const int line = v.lineIdx[k];
+                lines |= 1u << line;
+                g.lineRe[line][l] = v.lines[line].real();
+                g.lineIm[line][l] = v.lines[line].imag();
+                g.lineRotRe[line][l] = lineRot[line].real();
+                g.lineRotIm[line][l] = lineRot[line].imag();
+            }
+            live |= lines;
+            g.hasLines[l] = v.lineCount > 0 ? -1 : 0;
+            for (int i = 0; i < n; ++i)
+            {
+                double fade = 1.0;
+                if (v.lineCount > 0 && v.lineFade < rampLen)
+                {
+                    ++v.lineFade;
+                    fade = 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
+                }
+                g.fade[i][l] = fade;
+                g.gain[i][l] = row.outGain[i * row.strideA];
+                g.inB[i][l] = row.outB[i * row.strideB];
+            }
+            for (int r = 0; r < 3; ++r)
+            {
+                g.airRe[r][l] = v.airRot[r].real();
+                g.airIm[r][l] = v.airRot[r].imag();
+                g.airStepRe[r][l] = v.airStep[r].real();
+                g.airStepIm[r][l] = v.airStep[r].imag();
+            }
+            g.air[l] = row.air;
+            g.airCount[l] = v.airCount;
+            g.hasAir[l] = air ? -1 : 0;
+            g.peak[l] = row.peak;
+        }
+        if (lanes == 0)
+            break;
+        for (int l = lanes; l < width; ++l)
+        {
+            for (int k = 0; k < kMaxLines; ++k)
+            {
+                g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
+                g.lineRotRe[k][l] = 1.0;
+                g.lineRotIm[k][l] = 0.0;
+            }
+            for (int r = 0; r < 3; ++r)
+            {
+                g.airRe[r][l] = g.airStepRe[r][l] = 1.0;
+                g.airIm[r][l] = g.airStepIm[r][l] = 0.0;
+            }
+            g.air[l] = g.airCount[l] = g.peak[l] = 0.0;
+            g.hasLines[l] = g.hasAir[l] = 0;
+            for (int i = 0; i < n; ++i)
+                g.fade[i][l] = g.gain[i][l] = g.inB[i][l] = 0.0;
+        }
+        g.liveLines = live;
+        g.outB = takeLaneBlock(width);
+        runExtraLanes(laneSet, g, n);
+
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            VoiceRows& row = rows[static_cast<size_t>(slot[l])];
+            for (int k = 0; k < v.lineCount; ++k)
+            {
+                const int line = v.lineIdx[k];
+                v.lines[line] = cplx(g.lineRe[line][l], g.lineIm[line][l]);
+            }
+            if (g.hasAir[l])
+                for (int r = 0; r < 3; ++r)
+                    v.airRot[r] = cplx(g.airRe[r][l], g.airIm[r][l]);
+            row.outB = g.outB + l;
+            row.strideB = width;
+            row.peak = g.peak[l];
+            row.extrasDone = true;
+        }
+    }
+}
+
+// Lines and air on top of the core's output, the voice's sum into the mixes,
+// then its noise generators and the silence check.
+void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
+{
+    const bool damperOn = !v.keyDown && !pedalDown;
+    const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
+    const double air = in.air;
+    double peak = in.peak;
+
+    const double* const outA = in.outA;
+    const double* const outB = in.outB;
+    const int strideA = in.strideA, strideB = in.strideB;
+    const bool extras = !in.extrasDone && (v.lineCount > 0 || air > 1e-9);
+    if (!extras)
+    {
+        double* const toA = mixA;
+        double* const toB = mixB;
+        for (int i = 0; i < n; ++i)
+        {
+            toA[i] += outA[i * strideA];
+            toB[i] += outB[i * strideB];
+        }
+    }
+    for (int i = 0; i < n && extras; ++i)
+    {
+        double direct = outB[i * strideB]; // this sample's whole direct-mix output, added once below
         if (v.lineCount > 0)
         {
             double sum = 0.0;
@@ -210,10 +520,11 @@ void Synth::renderVoice(Voice& v, int n)
                 rotate(v.airRot[r], v.airStep[r]);
             const double s = 2.0 * v.airRot[2].imag();
             const double comb = std::abs(s) > 1e-4 ? (v.airRot[0].imag() - v.airRot[1].imag()) / s : v.airCount;
-            const double xC = v.gain * air * comb;
+            const double xC = in.outGain[i * strideA] * air * comb;
             direct += xC;
             peak = std::max(peak, std::abs(xC));
         }
+        mixA[i] += outA[i * strideA];
         mixB[i] += direct;
     }
 
@@ -223,13 +534,90 @@ void Synth::renderVoice(Voice& v, int n)
         for (auto& rot : v.airRot)
             rot /= std::abs(rot);
     }
-    if (v.noiseSamples > 0)
+    if (in.noiseDone)
+    {
+        double* const to = in.noiseBank ? mixB : mixA;
+        for (int i = 0; i < n; ++i)
+            to[i] += in.noiseOut[i * in.noiseStride];
+    }
+    else if (v.noiseSamples > 0)
         renderNoise(v, n);
-    if (v.relSamples > 0)
+    if (in.relDone)
+        for (int k = 0; k < in.relCount; ++k)
+            mixB[k] += in.rel[k];
+    else if (v.relSamples > 0)
         renderRelease(v, n);
     if (v.tickLevel > 1e-10)
         renderTick(v, n);
     endIfSilent(v, n, peak);
+}
+
+// Every listed voice for n internal samples, in record order: each voice's
+// core first (lanes where they can run), then each voice's lines, air, noise
+// and silence check, its output added to the mixes in record order.
+void Synth::renderSounding(int n)
+{
+    int count = 0;
+    for (const int32_t r : sounding)
+        if (record(r).active)
+            chunkOrder[static_cast<size_t>(count++)] = r;
+    const int32_t* order = chunkOrder.data();
+    laneOutUsed = 0;
+
+    for (int j = 0; j < count; ++j)
+    {
+        rows[static_cast<size_t>(j)].air = beginVoice(record(order[j]));
+        rows[static_cast<size_t>(j)].extrasDone = false;
+    }
+
+    laneCores(n, order, count, true);
+    laneCores(n, order, count, false);
+    for (int j = 0; j < count; ++j)
+    {
+        Voice& v = record(order[j]);
+        if (v.contact)
+            voiceCore(v, n, rows[static_cast<size_t>(j)]);
+    }
+
+    laneExtras(n, order, count);
+
+    for (int j = 0; j < count; ++j)
+    {
+        Voice& v = record(order[j]);
+        VoiceRows& row = rows[static_cast<size_t>(j)];
+        row.noiseDone = row.relDone = false;
+        if (v.noiseSamples > 0)
+            driveNoise(v, n, row);
+        if (v.relSamples > 0)
+        {
+            row.relCount = renderReleaseInto<false>(v, n, row.rel);
+            row.relDone = true;
+        }
+    }
+    bankLanes(n, order, count);
+
+    for (int j = 0; j < count; ++j)
+        finishVoice(record(order[j]), n, rows[static_cast<size_t>(j)]);
+}
+
+// A lane group's output block for this chunk: 2 * kChunk samples of `lanes` values.
+double* Synth::takeLaneBlock(int lanes) noexcept
+{
+    double* block = laneOut.data() + laneOutUsed;
+    laneOutUsed += static_cast<size_t>(2 * kChunk * lanes);
+    return block;
+}
+
+void Synth::startSounding(Voice& v)
+{
+    v.active = true;
+    const Voice* const first = voices;
+    const int r = (&v >= first && &v < first + kNumVoices) ? static_cast<int>(&v - first)
+                                                          : kNumVoices + static_cast<int>(&v - ghosts.data());
+    if (listed[static_cast<size_t>(r)])
+        return;
+    listed[static_cast<size_t>(r)] = 1;
+    sounding.insert(std::upper_bound(sounding.begin(), sounding.end(), r), r);
 }
 
 // One sample of the hammer-noise resonators driven by e; returns their sum.
@@ -249,12 +637,9 @@ void Synth::renderVoice(Voice& v, int n)
     return sum;
 }
 
-// Built twice, for AVX2 and for any x86-64, and chosen once at load time: the
-// resonator bank runs four resonators per instruction where the CPU allows.
-// (Not under ThreadSanitizer, whose runtime starts after the chooser runs.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
-#endif
+// Built twice (see OMBREL_AVX2_CLONES): the resonator bank runs four
+// resonators per instruction where the CPU allows.
+OMBREL_AVX2_CLONES
 void Synth::renderNoise(Voice& v, int n)
 {
     const bool bank = v.bankCount > 0;
@@ -303,7 +688,133 @@ void Synth::renderNoise(Voice& v, int n)
     }
 }
 
+// The hammer noise of one voice without its resonator bank: the noise that
+// drives the bank and the noise's own output, per sample, into the rows.
+void Synth::driveNoise(Voice& v, int n, VoiceRows& row)
+{
+    const bool bank = v.bankCount > 0;
+    for (int i = 0; i < n; ++i)
+    {
+        double x = drawNoise(rngB);
+        if (v.noiseHpCoef > 0.0)
+        {
+            const double y = (v.noiseHp + x - v.noisePrevX) * v.noiseHpCoef;
+            v.noisePrevX = x;
+            v.noiseHp = y;
+            x = y;
+        }
+        v.noiseLp1 += (x - v.noiseLp1) * v.noiseLpCoef;
+        v.noiseLp2 += (v.noiseLp1 - v.noiseLp2) * v.noiseLpCoef;
+        double h = v.noiseLp2;
+        if (bank)
+        {
+            v.noiseLp3 += (v.noiseLp2 - v.noiseLp3) * v.noiseLpCoef;
+            v.noiseLp4 += (v.noiseLp3 - v.noiseLp4) * v.noiseLpCoef;
+            h = v.noiseLp4;
+        }
+        v.noiseEnv += (v.thudAmp + v.noiseLevel - v.noiseEnv) * 0.01;
+        const double e = h * v.noiseGain * v.noiseEnv;
+        row.noiseE[i] = e;
+        row.noiseO[i] = v.noiseDirect * e;
+        v.noiseLevel *= v.noiseDecay;
+        v.thudAmp *= v.thudDecay;
+        --v.noiseSamples;
+    }
+    row.noiseBank = bank;
+    row.noiseOut = row.noiseO; // the bank's lanes replace it with o + the resonators
+    row.noiseStride = 1;
+    row.noiseDone = true;
+}
+
+// Hammer noise stops early once its envelope and its resonators have died away.
+void Synth::endQuietNoise(Voice& v) const
+{
+    if (v.noiseSamples >= 1 && v.bankCount > 0)
+    {
+        double energy = 0.0;
+        for (int r = 0; r < v.bankCount; ++r)
+            energy += v.bankY1[r] * v.bankY1[r] + v.bankY2[r] * v.bankY2[r];
+        if (v.noiseLevel < 1e-6 && v.thudAmp < 1e-6 && energy * v.bankCount < silenceThr * silenceThr)
+            v.noiseSamples = 0;
+    }
+}
+
+// The resonator banks of the voices whose noise ran ahead, lane group by lane
+// group; voices with another number of resonators than the group's wait for a later group.
+void Synth::bankLanes(int n, const int32_t* order, int count)
+{
+    BankGroup& g = bankGroup.front();
+    const int width = laneCount(laneSet);
+    const int partials = bankPartialSums();
+    int slot[kMaxLanes];
+    int first = 0;
+    while (true)
+    {
+        while (first < count
+               && !(rows[static_cast<size_t>(first)].noiseDone && rows[static_cast<size_t>(first)].noiseBank
+                    && rows[static_cast<size_t>(first)].noiseOut == rows[static_cast<size_t>(first)].noiseO))
+            ++first;
+        if (first >= count)
+            break;
+        const int resonators = record(order[first]).bankCount;
+        int lanes = 0;
+        for (int j = first; j < count && lanes < width; ++j)
+        {
+            const VoiceRows& row = rows[static_cast<size_t>(j)];
+            const Voice& v = record(order[j]);
+            if (!row.noiseDone || !row.noiseBank || row.noiseOut != row.noiseO || v.bankCount != resonators)
+                continue;
+            const int l = lanes++;
+            slot[l] = j;
+            for (int r = 0; r < resonators; ++r)
+            {
+                g.a[r][l] = v.bankA[r];
+                g.b[r][l] = v.bankB[r];
+                g.in[r][l] = v.bankIn[r];
+                g.y1[r][l] = v.bankY1[r];
+                g.y2[r][l] = v.bankY2[r];
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                g.e[i][l] = row.noiseE[i];
+                g.o[i][l] = row.noiseO[i];
+            }
+        }
+        for (int l = lanes; l < width; ++l)
+        {
+            for (int r = 0; r < resonators; ++r)
+                g.a[r][l] = g.b[r][l] = g.in[r][l] = g.y1[r][l] = g.y2[r][l] = 0.0;
+            for (int i = 0; i < n; ++i)
+                g.e[i][l] = g.o[i][l] = 0.0;
+        }
+        g.count = resonators;
+        g.partials = partials;
+        g.out = takeLaneBlock(width);
+        runBankLanes(laneSet, g, n);
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            VoiceRows& row = rows[static_cast<size_t>(slot[l])];
+            for (int r = 0; r < resonators; ++r)
+            {
+                v.bankY1[r] = g.y1[r][l];
+                v.bankY2[r] = g.y2[r][l];
+            }
+            row.noiseOut = g.out + l;
+            row.noiseStride = width;
+            endQuietNoise(v);
+        }
+    }
+}
+
 void Synth::renderRelease(Voice& v, int n)
+{
+    renderReleaseInto<true>(v, n, mixB);
+}
+
+// The release noise added to (kAdd) or written into out; returns the samples it covered.
+template <bool kAdd>
+int Synth::renderReleaseInto(Voice& v, int n, double* out)
 {
     const double fastDecay = std::exp(-200.0 * dt);
     const double slowDecay = std::exp(-dt / v.relTau);
@@ -320,6 +831,7 @@ void Synth::renderRelease(Voice& v, int n)
         return y;
     };
 
+    int covered = 0;
     for (int k = 0; k < n && v.relSamples > 0; ++k)
     {
         if (v.relDelay1 > 0 && --v.relDelay1 == 0)
@@ -361,9 +873,14 @@ void Synth::renderRelease(Voice& v, int n)
         v.relPrevHp1 = h1;
         const double y = section(v.relBq2, v.relBq2State, section(v.relBq1, v.relBq1State, h2));
 
-        mixB[k] += y * amp + partials;
+        if constexpr (kAdd)
+            out[k] += y * amp + partials;
+        else
+            out[k] = y * amp + partials;
         --v.relSamples;
+        ++covered;
     }
+    return covered;
 }
 
 void Synth::renderTick(Voice& v, int n)
@@ -397,9 +914,12 @@ void Synth::endIfSilent(Voice& v, int n, double peak)
         return;
     }
 
+    // A mode outside the mask is at rest (its state was zeroed when it left),
+    // so its term is an exact zero: the sum over the mask, in mode order, is the same.
     double energy = 0.0;
-    for (const Mode& m : v.modes)
+    for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
     {
+        const Mode& m = v.modes[__builtin_ctz(bits)];
         const double w = m.outRe > 0.0 ? 1.0 : m.dispGain * m.dispGain;
         energy += w * (m.re * m.re + m.im * m.im);
     }

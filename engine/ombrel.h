@@ -2,6 +2,7 @@
 
 // Everything the synthesis engine offers.
 #include "Biquad.h"
+#include "CpuDispatch.h"
 #include "KeyMath.h"
 #include "KeyTuning.h"
 #include "Maths.h"

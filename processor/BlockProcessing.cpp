@@ -1,12 +1,24 @@
 #include <algorithm>
 
 #include "processor/MarloAudioProcessor.h"
+#include "processor/MidiBufferAppend.h"
 #include "processor/MidiDecoding.h"
+
+namespace
+{
+
+// Room for the keyboard messages of a block and the on-screen notes of half
+// a second (the keyboard state forgets older ones), nine bytes each.
+constexpr int kKeyboardEventsReserved = 4096;
+constexpr int kStoredNoteBytes = 9;
+
+} // namespace
 
 void MarloAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
     synth.prepare(sampleRate);
     loadMeasurer.reset(sampleRate, samplesPerBlock);
+    keyboardEvents.ensureSize(kKeyboardEventsReserved * kStoredNoteBytes);
 }
 
 void MarloAudioProcessor::setKeyTuning(const std::array<ombrel::KeyTuning, 3>& tables)
@@ -83,7 +95,19 @@ void MarloAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     const juce::AudioProcessLoadMeasurer::ScopedTimer timer(loadMeasurer, n);
 
     takeKeyTuningHandOver();
-    keyboardState.processNextMidiBuffer(midi, 0, n, true);
+
+    // The keyboard state sees the messages it reads, copied without building
+    // message objects (a SysEx would be copied to the heap), and adds the
+    // on-screen notes to that copy, sized in prepareToPlay, rather than to the
+    // host's buffer, which may have no room.
+    keyboardEvents.clear();
+    {
+        MidiBufferAppender append(keyboardEvents);
+        for (const auto event : midi)
+            if (changesKeyboardState(event.data, event.numBytes))
+                append.add(event.data, event.numBytes, event.samplePosition);
+    }
+    keyboardState.processNextMidiBuffer(keyboardEvents, 0, n, true);
 
     const ombrel::Params params = parameterSnapshot();
     synth.setParams(params);
@@ -94,8 +118,7 @@ void MarloAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     float* const right = buffer.getNumChannels() > 1 ? buffer.getWritePointer(1) : left;
 
     int done = 0;
-    for (const auto event : midi)
-    {
+    auto play = [&](const juce::MidiMessageMetadata& event) {
         const int q = std::clamp(event.samplePosition, done, n); // done <= n throughout
         synth.render(left + done, right + done, q - done);
         done = q;
@@ -118,6 +141,24 @@ void MarloAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         case MidiAction::none:
             break;
         }
+    };
+
+    // The host's events in order, with the on-screen notes where a merge into
+    // the host's buffer would have put them: after every event at or before
+    // their position. The copy holds the keyboard messages in the host's
+    // order and each on-screen note after all copies at its position, so
+    // those before a host event are exactly the copy's entries earlier than it.
+    auto onScreen = keyboardEvents.cbegin();
+    const auto onScreenEnd = keyboardEvents.cend();
+    for (const auto event : midi)
+    {
+        for (; onScreen != onScreenEnd && (*onScreen).samplePosition < event.samplePosition; ++onScreen)
+            play(*onScreen);
+        play(event);
+        if (changesKeyboardState(event.data, event.numBytes))
+            ++onScreen; // the copy of this event
     }
+    for (; onScreen != onScreenEnd; ++onScreen)
+        play(*onScreen);
     synth.render(left + done, right + done, n - done);
 }

@@ -91,5 +91,8 @@ private:
     // The block's parameter snapshot, each parameter read once by its id.
     ombrel::Params parameterSnapshot() const;
 
+    // Audio thread: the block's keyboard messages and on-screen notes.
+    juce::MidiBuffer keyboardEvents;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MarloAudioProcessor)
 };

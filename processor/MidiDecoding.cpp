@@ -43,6 +43,14 @@ MidiAction decodeMidi(const uint8_t* data, int size) noexcept
     return action;
 }
 
+bool changesKeyboardState(const uint8_t* data, int size) noexcept
+{
+    if (data == nullptr || size != 3)
+        return false;
+    const int type = data[0] & 0xF0;
+    return type == 0x80 || type == 0x90 || (type == 0xB0 && data[1] == 123);
+}
+
 float curvedVelocity(int velocityByte, float curve) noexcept
 {
     const float v = std::clamp(static_cast<float>(velocityByte) * (1.0f / 127.0f), 0.0f, 1.0f);

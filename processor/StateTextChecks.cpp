@@ -1,8 +1,10 @@
 #include "processor/StateTextChecks.h"
 
 #include <algorithm>
+#include <limits>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -25,6 +27,7 @@ private:
     const char* p;
     const int maxDepth;
     std::vector<std::string> attributeNames; // of the tag being read
+    std::string value;                       // the attribute value being read, decoded
 
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     // ASCII names only: the framework ends a name at a non-ASCII character
@@ -89,16 +92,25 @@ private:
     // A character reference "&#digits;" or "&#xhex;" naming a Unicode scalar
     // value other than 0, or an entity reference "&name;". The framework
     // skips ahead to the next ';' anywhere in the text after any other '&'.
-    bool reference()
+    // Appends what the framework makes of it to `decoded` when given: the
+    // five predefined entities (any letter case) their character, any other
+    // entity its own name, a character reference its character (UTF-8).
+    bool reference(std::string* decoded)
     {
         ++p; // the '&'
         if (*p != '#')
         {
             if (!std::isalpha(static_cast<unsigned char>(*p)))
                 return false;
+            const char* start = p;
             while (std::isalnum(static_cast<unsigned char>(*p)))
                 ++p;
-            return *p++ == ';';
+            const std::string entity(start, p);
+            if (*p++ != ';')
+                return false;
+            if (decoded != nullptr)
+                *decoded += predefinedEntity(entity).value_or(entity);
+            return true;
         }
         ++p;
         const bool hex = *p == 'x' || *p == 'X';
@@ -115,11 +127,51 @@ private:
         }
         if (digits == 0 || *p++ != ';')
             return false;
-        return code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        if (decoded != nullptr)
+            appendUtf8(*decoded, code);
+        return true;
+    }
+
+    static std::optional<std::string> predefinedEntity(const std::string& name)
+    {
+        static const char* const names[][2] { { "amp", "&" }, { "quot", "\"" }, { "apos", "'" }, { "lt", "<" }, { "gt", ">" } };
+        for (const auto& entry : names)
+            if (name.size() == std::strlen(entry[0])
+                && std::equal(name.begin(), name.end(), entry[0],
+                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
+                return std::string(entry[1]);
+        return std::nullopt;
+    }
+
+    static void appendUtf8(std::string& out, long code)
+    {
+        if (code < 0x80)
+            out += static_cast<char>(code);
+        else if (code < 0x800)
+        {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        else if (code < 0x10000)
+        {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        else
+        {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
     }
 
     // Character data up to `stop`: no '<', and '&' only in a reference.
-    bool characters(char stop)
+    // Appends the text as the framework reads it to `decoded` when given.
+    bool characters(char stop, std::string* decoded = nullptr)
     {
         while (*p != 0 && *p != stop)
         {
@@ -127,11 +179,15 @@ private:
                 return false;
             if (*p == '&')
             {
-                if (!reference())
+                if (!reference(decoded))
                     return false;
             }
             else
+            {
+                if (decoded != nullptr)
+                    *decoded += *p;
                 ++p;
+            }
         }
         return true;
     }
@@ -170,7 +226,10 @@ private:
                 return false;
             skipSpace();
             const char quote = *p++;
-            if ((quote != '"' && quote != '\'') || !characters(quote) || *p++ != quote)
+            value.clear();
+            if ((quote != '"' && quote != '\'') || !characters(quote, &value) || *p++ != quote)
+                return false;
+            if (hasOverflowingExponent(value))
                 return false;
         }
     }
@@ -231,6 +290,45 @@ private:
 };
 
 } // namespace
+
+bool hasOverflowingExponent(const std::string& text)
+{
+    constexpr long long intMax = std::numeric_limits<int>::max();
+    constexpr int significantDigits = 18; // the reader keeps no more; each further integer digit adds one to the exponent
+    const size_t size = text.size();
+    for (size_t e = 1; e < size; ++e)
+    {
+        if ((text[e] != 'e' && text[e] != 'E') || !(std::isdigit(static_cast<unsigned char>(text[e - 1])) || text[e - 1] == '.'))
+            continue;
+        // The digits before the point of the number that ends here.
+        size_t start = e;
+        bool point = false;
+        long long integerDigits = 0, run = 0;
+        while (start > 0 && (std::isdigit(static_cast<unsigned char>(text[start - 1])) || (text[start - 1] == '.' && !point)))
+        {
+            --start;
+            if (text[start] == '.')
+            {
+                point = true;
+                run = 0;
+            }
+            else
+                ++run;
+            integerDigits = run;
+        }
+        size_t i = e + 1;
+        const bool negative = i < size && text[i] == '-';
+        if (i < size && (text[i] == '-' || text[i] == '+'))
+            ++i;
+        long long exponent = 0;
+        for (; i < size && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+            exponent = std::min(intMax + 1, exponent * 10 + (text[i] - '0'));
+        const long long extra = std::max(0LL, integerDigits - significantDigits);
+        if (exponent > intMax || (!negative && extra + exponent > intMax))
+            return true;
+    }
+    return false;
+}
 
 bool isStrictUtf8(const std::string& text)
 {

@@ -9,13 +9,21 @@
 // by byte, so any other byte sequence can overrun its buffer.
 bool isStrictUtf8(const std::string& text);
 
+// True when the text holds a number whose exponent the framework's number
+// reader would add up past the int range (undefined behaviour there): an
+// exponent above 2^31 - 1, or one that does so with the one the reader adds for
+// each integer digit beyond its eighteenth. Any digit or point followed by
+// 'e' or 'E' counts as the end of a number, wherever it stands.
+bool hasOverflowingExponent(const std::string& text);
+
 // One well-formed element tree (after an optional XML declaration, comments
 // and processing instructions): ASCII names, quoted attributes without '<'
 // and with names unique per element, only well-formed references (to
 // entities, or to characters other than U+0000), matching close tags, no
 // document type declaration, no processing instruction inside the root, and
-// nesting no deeper than maxDepth. Checked without recursion. The framework's
-// parser recurses once per level, expands entities that a document type
+// nesting no deeper than maxDepth, and attribute values (as the framework
+// decodes them) without an overflowing exponent. Checked without recursion.
+// The framework's parser recurses once per level, expands entities that a document type
 // declaration defines, skips to the next ';' anywhere after a stray '&',
 // accepts malformed text in ways that are hard to bound, and loops forever on
 // text after a processing instruction inside an element; text that passes

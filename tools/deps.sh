@@ -9,8 +9,9 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev
+    clang libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core fonts-lato jackd2
-    xdotool x11-apps
+    xdotool x11-apps python3-xlib imagemagick
 )
 
 missing=()

@@ -7,6 +7,7 @@
 
 #include "presets/PresetManager.h"
 #include "processor/MarloAudioProcessor.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace
 {
@@ -15,8 +16,7 @@ struct Harness
 {
     // Kept alive for the whole run: the processor's parameters need the message manager.
     juce::ScopedJuceInitialiser_GUI gui;
-    juce::File folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("quillory-fuzz-preset", "", false);
+    juce::File folder = test_support::makeScratchFolder("quillory-fuzz-preset");
     MarloAudioProcessor processor;
     PresetManager manager { processor, folder };
     juce::File file = folder.getChildFile("input.qlpreset");

@@ -84,10 +84,11 @@ int main(int argc, char** argv)
         }
     }
 
-    const auto writer = openStereoWav24(out, fs);
-    if (writer == nullptr || !writer->writeFromAudioSampleBuffer(audio, 0, audio.getNumSamples()))
+    juce::String error;
+    const auto wav = StereoWavFile::create(out, fs, error);
+    if (wav == nullptr || !wav->write(audio, audio.getNumSamples(), error) || !wav->commit(error))
     {
-        std::fprintf(stderr, "Cannot write %s\n", out.getFullPathName().toRawUTF8());
+        std::fprintf(stderr, "quillory-demo: %s\n", error.toRawUTF8());
         return 1;
     }
     std::printf("Wrote %.1f s of audio to %s\n", audio.getNumSamples() / fs, out.getFullPathName().toRawUTF8());

@@ -1,8 +1,11 @@
 // Renders a standard MIDI file through the instrument into a 24-bit stereo WAV:
-//   quillory-render IN.mid OUT.wav [--rate HZ] [--block N] [--program I] [--state FILE]
+//   quillory-render IN.mid OUT.wav [--rate HZ] [--block N] [--program I] [--state FILE] [--max-seconds S]
 // All tracks are merged and the tempo map is honoured; after the last event the
-// sound rings on until it has died away (or for 10 s at most). Prints one line:
-// audio length, CPU time and the real-time factor (CPU time / audio length).
+// sound rings on until it has died away (or for 10 s at most), and the audio
+// never runs past --max-seconds. The WAV replaces OUT.wav only when the whole
+// render succeeded. Prints one line: audio length, CPU time and the real-time
+// factor (CPU time / audio length).
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -10,6 +13,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "processor/MarloAudioProcessor.h"
+#include "processor/MidiBufferAppend.h"
+#include "processor/StateUnwrap.h"
+#include "tools/MidiEventList.h"
+#include "tools/RegularFile.h"
 #include "tools/WavWriter.h"
 
 namespace
@@ -18,6 +25,8 @@ namespace
 constexpr double kMaxTailSeconds = 10.0;
 constexpr double kSilentStretchSeconds = 0.1;
 constexpr float kSilence = 1.0e-5f; // -100 dBFS
+constexpr double kLongestMaxSeconds = 7.0 * 24 * 3600; // a week of audio: a bound on the bound
+constexpr juce::int64 kMaxStateFileBytes = 16 * 1024 * 1024; // a state is tens of kilobytes
 
 struct Options
 {
@@ -25,6 +34,7 @@ struct Options
     double rate = 48000.0;
     int block = 512;
     int program = -1;
+    double maxSeconds = 3600.0;
 };
 
 int fail(const juce::String& message)
@@ -33,7 +43,7 @@ int fail(const juce::String& message)
     return 1;
 }
 
-const char* const kUsage = "usage: quillory-render IN.mid OUT.wav [--rate HZ] [--block N] [--program I] [--state FILE]";
+const char* const kUsage = "usage: quillory-render IN.mid OUT.wav [--rate HZ] [--block N] [--program I] [--state FILE] [--max-seconds S]";
 
 // Empty error text when the arguments are good.
 juce::String parseArguments(const juce::StringArray& args, Options& options)
@@ -57,6 +67,9 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
             options.block = value.getIntValue();
         else if (arg == "--program" && value.containsOnly("0123") && value.length() == 1)
             options.program = value.getIntValue();
+        else if (arg == "--max-seconds" && numeric && value.getDoubleValue() > 0.0
+                 && value.getDoubleValue() <= kLongestMaxSeconds)
+            options.maxSeconds = value.getDoubleValue();
         else if (arg == "--state")
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile(value);
         else
@@ -69,18 +82,19 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
     return {};
 }
 
-// Every track merged into one sequence, time stamps in seconds.
-bool readMidi(const juce::File& file, juce::MidiMessageSequence& events)
+// Restores a raw processor state; empty text when the processor took it.
+juce::String applyState(MarloAudioProcessor& processor, const juce::File& file)
 {
-    juce::FileInputStream in(file);
-    juce::MidiFile midi;
-    if (!in.openedOk() || !midi.readFrom(in) || midi.getTimeFormat() == 0)
-        return false;
-    midi.convertTimestampTicksToSeconds();
-    for (int t = 0; t < midi.getNumTracks(); ++t)
-        events.addSequence(*midi.getTrack(t), 0.0);
-    events.sort();
-    return true;
+    juce::MemoryBlock state;
+    juce::String error;
+    if (!readRegularFile(file, kMaxStateFileBytes, state, error))
+        return "cannot read state file " + file.getFullPathName() + ": " + error;
+    // The processor ignores what it cannot use; these are its two reasons.
+    const auto xml = unwrapStateXml(state.getData(), static_cast<int>(state.getSize()));
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(processor.apvts.state.getType().toString()))
+        return "not a state of this instrument: " + file.getFullPathName();
+    processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    return {};
 }
 
 } // namespace
@@ -96,69 +110,70 @@ int main(int argc, char** argv)
     if (const auto error = parseArguments(args, options); error.isNotEmpty())
         return fail(error);
 
-    if (!options.midiFile.existsAsFile())
-        return fail("no such file: " + options.midiFile.getFullPathName());
-    juce::MidiMessageSequence events;
-    if (!readMidi(options.midiFile, events))
-        return fail("not a readable standard MIDI file: " + options.midiFile.getFullPathName());
+    MidiFileLimits limits;
+    limits.maxSeconds = options.maxSeconds;
+    MidiEventList list;
+    if (const auto error = list.read(options.midiFile, limits); error.isNotEmpty())
+        return fail(error);
+    const auto& events = list.events();
 
     auto processor = std::make_unique<MarloAudioProcessor>();
     if (options.program >= 0)
         processor->loadFactoryProgram(options.program);
     if (options.stateFile != juce::File())
-    {
-        juce::MemoryBlock state;
-        if (!options.stateFile.loadFileAsData(state))
-            return fail("cannot read state file: " + options.stateFile.getFullPathName());
-        processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-    }
+        if (const auto error = applyState(*processor, options.stateFile); error.isNotEmpty())
+            return fail(error);
     processor->setRateAndBufferSizeDetails(options.rate, options.block);
     processor->prepareToPlay(options.rate, options.block);
 
-    auto writer = openStereoWav24(options.wavFile, options.rate);
-    if (writer == nullptr)
-        return fail("cannot write a " + juce::String(options.rate) + " Hz WAV file at "
-                    + options.wavFile.getFullPathName());
+    juce::String error;
+    const auto wav = StereoWavFile::create(options.wavFile, options.rate, error);
+    if (wav == nullptr)
+        return fail(error);
 
-    const double endOfEvents = events.getNumEvents() > 0 ? events.getEndTime() : 0.0;
-    const auto lastSample = static_cast<juce::int64>(std::ceil((endOfEvents + kMaxTailSeconds) * options.rate));
+    const double endOfEvents = events.back().seconds;
+    const double lastSecond = std::min(endOfEvents + kMaxTailSeconds, options.maxSeconds);
+    const auto lastSample = static_cast<juce::int64>(std::ceil(lastSecond * options.rate));
     const auto silentStretch = static_cast<juce::int64>(kSilentStretchSeconds * options.rate);
 
     juce::AudioBuffer<float> buffer(2, options.block);
     juce::MidiBuffer midi;
-    int next = 0;
+    size_t next = 0;
     juce::int64 position = 0, silentSince = 0;
     double cpuSeconds = 0.0;
 
     while (position < lastSample)
     {
-        const int n = options.block;
+        const int n = static_cast<int>(std::min<juce::int64>(options.block, lastSample - position));
         midi.clear();
-        for (; next < events.getNumEvents(); ++next)
+        MidiBufferAppender append(midi);
+        for (; next < events.size(); ++next)
         {
-            const auto& message = events.getEventPointer(next)->message;
-            const auto at = static_cast<juce::int64>(std::llround(message.getTimeStamp() * options.rate));
+            const auto& message = *events[next].message;
+            const auto at = static_cast<juce::int64>(std::llround(events[next].seconds * options.rate));
             if (at >= position + n)
                 break;
             if (!message.isMetaEvent())
-                midi.addEvent(message, static_cast<int>(std::max<juce::int64>(0, at - position)));
+                append.add(message.getRawData(), message.getRawDataSize(),
+                           static_cast<int>(std::max<juce::int64>(0, at - position)));
         }
 
         const std::clock_t start = std::clock();
         processor->processBlock(buffer, midi);
         cpuSeconds += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 
-        if (!writer->writeFromAudioSampleBuffer(buffer, 0, n))
-            return fail("cannot write " + options.wavFile.getFullPathName());
+        if (!wav->write(buffer, n, error))
+            return fail(error);
         position += n;
 
-        const bool loud = buffer.getMagnitude(0, n) >= kSilence || buffer.getMagnitude(1, n) >= kSilence;
-        if (loud || next < events.getNumEvents())
+        const bool loud = buffer.getMagnitude(0, n) >= kSilence; // every channel
+        if (loud || next < events.size())
             silentSince = position;
         else if (position - silentSince >= silentStretch && static_cast<double>(position) >= endOfEvents * options.rate)
             break;
     }
-    writer.reset();
+    if (!wav->commit(error))
+        return fail(error);
 
     const double audioSeconds = static_cast<double>(position) / options.rate;
     std::printf("%s: %.3f s of audio, %.3f s CPU, real-time factor %.4f\n",

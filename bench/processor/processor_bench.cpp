@@ -1,7 +1,9 @@
 // Processor benchmark: MarloAudioProcessor::processBlock at block sizes 32,
 // 128 and 512 in the dense scenario (8-note chords every 250 ms with the pedal
 // held and every effect on, 20 s at 48 kHz), MIDI included. Prints the
-// real-time factor (seconds of audio per CPU second) and block times.
+// real-time factor (seconds of audio per CPU second) and block times. Then the
+// idle cost: CPU time per second of audio with no note sounding, with the
+// default parameters and with every effect on.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,19 +38,24 @@ void set(MarloAudioProcessor& p, const char* id, float plain)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
 
+void allEffects(MarloAudioProcessor& p)
+{
+    p.loadFactoryProgram(2);
+    set(p, "amp", 1.0f);
+    set(p, "ampDrive", 5.0f);
+    set(p, "chorus", 0.6f);
+    set(p, "reverb", 0.4f);
+    set(p, "exciter", 0.5f);
+    set(p, "contourLo", 0.5f);
+    set(p, "contourHi", 0.5f);
+    set(p, "tremDepth", 0.5f);
+    set(p, "drive", 0.3f);
+}
+
 void dense(int blockSize)
 {
     auto p = std::make_unique<MarloAudioProcessor>();
-    p->loadFactoryProgram(2);
-    set(*p, "amp", 1.0f);
-    set(*p, "ampDrive", 5.0f);
-    set(*p, "chorus", 0.6f);
-    set(*p, "reverb", 0.4f);
-    set(*p, "exciter", 0.5f);
-    set(*p, "contourLo", 0.5f);
-    set(*p, "contourHi", 0.5f);
-    set(*p, "tremDepth", 0.5f);
-    set(*p, "drive", 0.3f);
+    allEffects(*p);
     p->setRateAndBufferSizeDetails(kRate, blockSize);
     p->prepareToPlay(kRate, blockSize);
 
@@ -87,6 +94,29 @@ void dense(int blockSize)
                 percentile(micros, 0.99), blockSize / kRate * 1e6);
 }
 
+// No note at all: what the instrument costs while it waits to be played.
+void idle(bool effects)
+{
+    constexpr int blockSize = 128;
+    auto p = std::make_unique<MarloAudioProcessor>();
+    if (effects)
+        allEffects(*p);
+    p->setRateAndBufferSizeDetails(kRate, blockSize);
+    p->prepareToPlay(kRate, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer midi;
+    const long total = static_cast<long>(kSeconds * kRate);
+    double cpu = 0.0;
+    for (long done = 0; done < total; done += blockSize)
+    {
+        const double c0 = threadSeconds();
+        p->processBlock(buffer, midi);
+        cpu += threadSeconds() - c0;
+    }
+    std::printf("idle, block %4d, %s: %7.3f ms CPU per second of audio\n", blockSize,
+                effects ? "every effect on  " : "default parameters", cpu / kSeconds * 1e3);
+}
+
 } // namespace
 
 int main()
@@ -95,5 +125,7 @@ int main()
     std::printf("Quillory processor benchmark (processBlock, one thread, 48 kHz)\n");
     for (int blockSize : { 32, 128, 512 })
         dense(blockSize);
+    idle(false);
+    idle(true);
     return 0;
 }

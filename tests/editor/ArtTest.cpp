@@ -263,8 +263,12 @@ TEST_F(ArtTest, SpriteRowsChangeOnlyThePressedKeys)
                 }
         // A pressed key must show: most of its pixels change.
         for (int note = 28; note <= 100; ++note)
+        {
             if ((expectedBit(note) & state) != 0)
+            {
                 EXPECT_GT(changed[note] * 2, keyPixels[note]) << "state " << state << ", key " << note;
+            }
+        }
     }
 }
 
@@ -294,8 +298,10 @@ TEST_F(ArtTest, KnobFramesSitOnThePanelBehindThem)
                 {
                     const bool outside = std::hypot(float(x) - cell / 2.0f, float(y) - cell / 2.0f) > knobReach;
                     if (f == 0 || outside)
+                    {
                         ASSERT_EQ(rgb(strips, i * cell + x, f * cell + y), rgb(whole, xs[i] + x, 893 + y))
                             << "knob " << i << ", frame " << f << " at " << x << ", " << y;
+                    }
                 }
     // And the knob turns.
     int differing = 0;

@@ -163,7 +163,7 @@ TEST_F(OutputChain, GhostCapFadesOnlyTheQuietestBeyondThirtyTwo)
     for (int i = 0; i < 33; ++i)
     {
         Synth::Voice& g = synth->ghosts[static_cast<size_t>(i * 7)];
-        g.active = true;
+        synth->startSounding(g);
         g.level = 1.0 + i;
     }
     synth->ghosts[70].level = 0.5; // the quietest, in the middle of the slots
@@ -201,7 +201,7 @@ TEST_F(OutputChain, TremoloAtDepthZeroChangesNothing)
     for (Synth* s : { synth.get(), &other })
     {
         Synth::Voice& v = s->voices[60];
-        v.active = true;
+        s->startSounding(v);
         v.keyDown = true;
         v.modeMask = 1;
         v.modes[0].re = 1e-3;
@@ -240,7 +240,7 @@ TEST_F(OutputChain, EveryEffectOnStaysFiniteAndStereo)
     p.korvoOvertone = 1.0f;
     synth->setParams(p);
     Synth::Voice& v = synth->voices[48];
-    v.active = true;
+    synth->startSounding(v);
     v.keyDown = true;
     v.modeMask = 1;
     v.modes[0].re = 0.3;
@@ -263,7 +263,7 @@ TEST_F(OutputChain, EveryEffectOnStaysFiniteAndStereo)
 TEST_F(OutputChain, DenormalStatesAreFlushedWhileRendering)
 {
     Synth::Voice& v = synth->voices[60];
-    v.active = true;
+    synth->startSounding(v);
     v.keyDown = true;
     v.modeMask = 1u << kBell;
     v.modes[kBell].outRe = 1.0;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "ProcessorTestSupport.h"
 
@@ -174,7 +175,55 @@ TEST_F(BlockProcessing, OnScreenKeysArePlayedAndMidiNotesShowOnThem)
     processor->processBlock(buffer, midi);
     EXPECT_TRUE(synth().voices[64].keyDown);
     EXPECT_TRUE(processor->keyboardState.isNoteOn(2, 67));
-    EXPECT_EQ(midi.getNumEvents(), 2); // the MIDI buffer is not cleared; it holds the merged key too
+    // The host's buffer is left as it came: the on-screen key went into a buffer of the processor's own.
+    ASSERT_EQ(midi.getNumEvents(), 1);
+    EXPECT_EQ((*midi.begin()).samplePosition, 5);
+}
+
+// On-screen notes reach the engine exactly where the framework's merge into
+// the host's buffer would put them: after every host event at or before their
+// position, with SysEx, equal positions and events past the block around them.
+// One on-screen note per block, so that its position is 0 whatever the clock.
+TEST_F(BlockProcessing, OnScreenNotesPlayWhereTheFrameworksMergePutsThem)
+{
+    auto reference = makePreparedProcessor(kBlock);
+    juce::AudioBuffer<float> referenceBuffer(2, kBlock);
+    juce::Random random(99);
+    const juce::uint8 sysex[] { 0x7D, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    for (int b = 0; b < 300; ++b)
+    {
+        juce::MidiBuffer hostEvents;
+        for (int e = random.nextInt(6); --e >= 0;)
+        {
+            const int at = random.nextInt(3) == 0 ? 0 : random.nextInt(kBlock + 8);
+            const int note = 55 + random.nextInt(12);
+            switch (random.nextInt(5))
+            {
+            case 0: hostEvents.addEvent(juce::MidiMessage::createSysExMessage(sysex, sizeof(sysex)), at); break;
+            case 1: hostEvents.addEvent(juce::MidiMessage::noteOff(1 + random.nextInt(16), note), at); break;
+            case 2: hostEvents.addEvent(juce::MidiMessage::controllerEvent(1, 64, random.nextInt(128)), at); break;
+            default: hostEvents.addEvent(juce::MidiMessage::noteOn(1 + random.nextInt(16), note, static_cast<juce::uint8>(1 + random.nextInt(127))), at); break;
+            }
+        }
+        juce::MidiBuffer merged(hostEvents);
+        if (b % 3 == 0)
+        {
+            const int note = 55 + random.nextInt(12);
+            const float velocity = random.nextFloat();
+            // The keyboard state passes on a note-off only for a key it shows down.
+            const bool on = random.nextBool() || !processor->keyboardState.isNoteOn(1, note);
+            if (on)
+                processor->keyboardState.noteOn(1, note, velocity);
+            else
+                processor->keyboardState.noteOff(1, note, velocity);
+            merged.addEvent(on ? juce::MidiMessage::noteOn(1, note, velocity) : juce::MidiMessage::noteOff(1, note, velocity), 0);
+        }
+        processor->processBlock(buffer, hostEvents);
+        reference->processBlock(referenceBuffer, merged);
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(std::memcmp(buffer.getReadPointer(c), referenceBuffer.getReadPointer(c), sizeof(float) * kBlock), 0)
+                << "block " << b << " channel " << c;
+    }
 }
 
 TEST_F(BlockProcessing, FurtherChannelsAreLeftAlone)

@@ -1,9 +1,16 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "ProcessorTestSupport.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace
 {
+
+// Longer than any render here takes; a tool that hangs is killed by then.
+constexpr int kToolTimeoutSeconds = 60;
 
 struct ToolRun
 {
@@ -11,16 +18,21 @@ struct ToolRun
     juce::String output;
 };
 
-ToolRun runTool(const juce::StringArray& arguments)
+// Runs the tool under coreutils' timeout, so that a hanging tool ends the
+// test instead of blocking it. `shellPrefix` runs before the tool in the same
+// shell (limits, ignored signals).
+ToolRun runTool(const juce::StringArray& arguments, const juce::String& shellPrefix = {})
 {
-    juce::StringArray command { QUILLORY_RENDER_TOOL };
+    juce::StringArray command { "sh", "-c",
+                                shellPrefix + " exec timeout -k 5 " + juce::String(kToolTimeoutSeconds) + " \"$0\" \"$@\"",
+                                QUILLORY_RENDER_TOOL };
     command.addArray(arguments);
     juce::ChildProcess process;
     ToolRun run;
     if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
     run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
+    process.waitForProcessToFinish((kToolTimeoutSeconds + 10) * 1000);
     run.exitCode = static_cast<int>(process.getExitCode());
     return run;
 }
@@ -44,6 +56,30 @@ void writeMidi(const juce::File& file, int noteTick, int note = 60)
     ASSERT_TRUE(midi.writeTo(out));
 }
 
+// A standard MIDI file from its parts: the header's division word and each
+// track's raw event bytes (delta times included).
+std::string rawMidi(int division, const std::vector<std::string>& tracks)
+{
+    auto word = [](std::string& s, unsigned value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            s += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string s = "MThd";
+    word(s, 6, 4);
+    word(s, 1, 2);
+    word(s, static_cast<unsigned>(tracks.size()), 2);
+    word(s, static_cast<unsigned>(division), 2);
+    for (const auto& track : tracks)
+    {
+        s += "MTrk";
+        word(s, static_cast<unsigned>(track.size()), 4);
+        s += track;
+    }
+    return s;
+}
+
+const std::string kNoteOnAndOff { "\x00\x90\x3C\x64\x60\x80\x3C\x00\x00\xFF\x2F\x00", 12 };
+
 std::unique_ptr<juce::AudioFormatReader> openWav(const juce::File& file)
 {
     juce::WavAudioFormat wav;
@@ -61,24 +97,47 @@ double onsetSeconds(juce::AudioFormatReader& reader)
     return -1.0;
 }
 
+std::string bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData(data);
+    return std::string(static_cast<const char*>(data.getData()), data.getSize());
+}
+
+bool writeBytes(const juce::File& file, const std::string& bytes) { return file.replaceWithData(bytes.data(), bytes.size()); }
+
 class RenderTool : public ::testing::Test
 {
 protected:
-    juce::TemporaryFile midiFile { ".mid" }, wavFile { ".wav" }, stateFile { ".state" };
-    juce::String mid() const { return midiFile.getFile().getFullPathName(); }
-    juce::String wavPath() const { return wavFile.getFile().getFullPathName(); }
+    void SetUp() override { ASSERT_TRUE(folder.isDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file(const char* name) const { return folder.getChildFile(name); }
+    juce::String path(const char* name) const { return file(name).getFullPathName(); }
+
+    // The names in the scratch folder, hidden ones included.
+    juce::StringArray names() const
+    {
+        juce::StringArray result;
+        for (const auto& entry : folder.findChildFiles(juce::File::findFilesAndDirectories, false))
+            result.add(entry.getFileName());
+        result.sort(false);
+        return result;
+    }
+
+    const juce::File folder = test_support::makeScratchFolder("quillory-render-test");
 };
 
 TEST_F(RenderTool, RendersATwentyFourBitStereoWavHonouringTheTempoMap)
 {
     // Tick 960 is one beat at 120 bpm plus one at 60 bpm: 1.5 s.
-    writeMidi(midiFile.getFile(), 960);
-    const ToolRun run = runTool({ mid(), wavPath(), "--rate", "44100", "--block", "300" });
+    writeMidi(file("in.mid"), 960);
+    const ToolRun run = runTool({ path("in.mid"), path("out.wav"), "--rate", "44100", "--block", "300" });
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.output.contains("real-time factor")) << run.output;
     EXPECT_EQ(run.output.trim().indexOfChar('\n'), -1) << "one line";
 
-    const auto reader = openWav(wavFile.getFile());
+    const auto reader = openWav(file("out.wav"));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->numChannels, 2u);
     EXPECT_EQ(reader->bitsPerSample, 24u);
@@ -89,26 +148,61 @@ TEST_F(RenderTool, RendersATwentyFourBitStereoWavHonouringTheTempoMap)
     EXPECT_NEAR(onsetSeconds(*reader), 1.5, 0.01);
 }
 
+TEST_F(RenderTool, TwoRendersOfOneFileAreIdenticalAndReplaceTheTarget)
+{
+    writeMidi(file("in.mid"), 0);
+    ASSERT_TRUE(writeBytes(file("first.wav"), "old contents"));
+    ASSERT_EQ(runTool({ path("in.mid"), path("first.wav"), "--block", "77" }).exitCode, 0);
+    ASSERT_EQ(runTool({ path("in.mid"), path("second.wav"), "--block", "77" }).exitCode, 0);
+    const auto first = bytesOf(file("first.wav"));
+    EXPECT_GT(first.size(), 1000u);
+    EXPECT_TRUE(first == bytesOf(file("second.wav")));
+    EXPECT_EQ(names(), juce::StringArray({ "first.wav", "in.mid", "second.wav" }));
+}
+
 TEST_F(RenderTool, StateFileIsApplied)
 {
     auto processor = std::make_unique<MarloAudioProcessor>();
     setPlainValue(*processor, "volume", 0.0f);
-    ASSERT_TRUE(stateFile.getFile().replaceWithData(stateOf(*processor).getData(), stateOf(*processor).getSize()));
+    const auto state = stateOf(*processor);
+    ASSERT_TRUE(file("silent.state").replaceWithData(state.getData(), state.getSize()));
 
-    writeMidi(midiFile.getFile(), 0);
-    const ToolRun run = runTool({ mid(), wavPath(), "--state", stateFile.getFile().getFullPathName() });
+    writeMidi(file("in.mid"), 0);
+    const ToolRun run = runTool({ path("in.mid"), path("out.wav"), "--state", path("silent.state") });
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    const auto reader = openWav(wavFile.getFile());
+    const auto reader = openWav(file("out.wav"));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(onsetSeconds(*reader), -1.0); // volume 0: silence
 }
 
 TEST_F(RenderTool, BadInputFailsWithAMessage)
 {
-    writeMidi(midiFile.getFile(), 0);
-    juce::TemporaryFile notMidi(".mid");
-    ASSERT_TRUE(notMidi.getFile().replaceWithText("this is not a MIDI file"));
-    const auto missing = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("no-such-file.mid");
+    writeMidi(file("in.mid"), 0);
+    ASSERT_TRUE(writeBytes(file("text.mid"), "this is not a MIDI file"));
+    ASSERT_TRUE(writeBytes(file("text.state"), "<Parameters/> is not a state"));
+    ASSERT_TRUE(writeBytes(file("other.state"), std::string("VC2!\x0d\0\0\0<NotOurs/>\0", 22)));
+    ASSERT_EQ(mkfifo(path("fifo").toRawUTF8(), 0600), 0);
+    ASSERT_TRUE(writeBytes(file("huge"), "x"));
+    ASSERT_EQ(truncate(path("huge").toRawUTF8(), 3'000'000'000LL), 0); // sparse
+    ASSERT_TRUE(file("folder").createDirectory());
+
+    // Files that hold no playable time line.
+    ASSERT_TRUE(writeBytes(file("smpte0.mid"), rawMidi(0xE700, { kNoteOnAndOff })));
+    ASSERT_TRUE(writeBytes(file("no-tracks.mid"), rawMidi(480, {})));
+    ASSERT_TRUE(writeBytes(file("no-notes.mid"), rawMidi(480, { std::string("\x00\xB0\x40\x7F\x00\xFF\x2F\x00", 8) })));
+    // The longest delta at the slowest tempo with one tick per quarter: ~143 years.
+    ASSERT_TRUE(writeBytes(file("centuries.mid"),
+                           rawMidi(1, { std::string("\x00\xFF\x51\x03\xFF\xFF\xFF\x00\x90\x3C\x64"
+                                                    "\xFF\xFF\xFF\x7F\x80\x3C\x00\x00\xFF\x2F\x00",
+                                                    22) })));
+    ASSERT_TRUE(writeBytes(file("many-tracks.mid"), rawMidi(480, std::vector<std::string>(1025, kNoteOnAndOff))));
+    {
+        // Over a million events: note-ons at delta 0 with running status.
+        std::string track("\x00\x90\x3C\x64", 4);
+        for (int i = 0; i < 1'000'001; ++i)
+            track += std::string("\x00\x3C\x64", 3);
+        ASSERT_TRUE(writeBytes(file("many-events.mid"), rawMidi(480, { track })));
+    }
 
     const struct
     {
@@ -116,19 +210,80 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
         juce::StringArray arguments;
         const char* message;
     } cases[] {
-        { "missing file", { missing.getFullPathName(), wavPath() }, "no such file" },
-        { "not MIDI", { notMidi.getFile().getFullPathName(), wavPath() }, "not a readable standard MIDI file" },
-        { "no output", { mid() }, "usage" },
-        { "bad block size", { mid(), wavPath(), "--block", "0" }, "bad option" },
-        { "bad program", { mid(), wavPath(), "--program", "4" }, "bad option" },
-        { "missing state", { mid(), wavPath(), "--state", missing.getFullPathName() }, "cannot read state file" },
+        { "missing file", { path("missing.mid"), path("out.wav") }, "no such file" },
+        { "not MIDI", { path("text.mid"), path("out.wav") }, "not a readable standard MIDI file" },
+        { "MIDI from a pipe", { path("fifo"), path("out.wav") }, "not a regular file" },
+        { "MIDI from a folder", { path("folder"), path("out.wav") }, "not a regular file" },
+        { "MIDI file too large", { path("huge"), path("out.wav") }, "larger than" },
+        { "no output", { path("in.mid") }, "usage" },
+        { "bad block size", { path("in.mid"), path("out.wav"), "--block", "0" }, "bad option" },
+        { "bad program", { path("in.mid"), path("out.wav"), "--program", "4" }, "bad option" },
+        { "bad length bound", { path("in.mid"), path("out.wav"), "--max-seconds", "0" }, "bad option" },
+        { "missing state", { path("in.mid"), path("out.wav"), "--state", path("missing.state") }, "cannot read state file" },
+        { "state from a device", { path("in.mid"), path("out.wav"), "--state", "/dev/zero" }, "not a regular file" },
+        { "state from a pipe", { path("in.mid"), path("out.wav"), "--state", path("fifo") }, "not a regular file" },
+        { "state too large", { path("in.mid"), path("out.wav"), "--state", path("huge") }, "larger than" },
+        { "text as state", { path("in.mid"), path("out.wav"), "--state", path("text.state") }, "not a state of this instrument" },
+        { "other root as state", { path("in.mid"), path("out.wav"), "--state", path("other.state") }, "not a state of this instrument" },
+        { "SMPTE without subframes", { path("smpte0.mid"), path("out.wav") }, "time division" },
+        { "no tracks", { path("no-tracks.mid"), path("out.wav") }, "no notes" },
+        { "no notes", { path("no-notes.mid"), path("out.wav") }, "no notes" },
+        { "centuries of audio", { path("centuries.mid"), path("out.wav") }, "--max-seconds" },
+        { "beyond the length bound", { path("in.mid"), path("out.wav"), "--max-seconds", "0.25" }, "--max-seconds" },
+        { "too many tracks", { path("many-tracks.mid"), path("out.wav") }, "tracks, more than" },
+        { "too many events", { path("many-events.mid"), path("out.wav") }, "events, more than" },
     };
     for (const auto& c : cases)
     {
         const ToolRun run = runTool(c.arguments);
-        EXPECT_NE(run.exitCode, 0) << c.what;
+        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.output;
         EXPECT_TRUE(run.output.contains(c.message)) << c.what << ": " << run.output;
+        EXPECT_FALSE(file("out.wav").exists()) << c.what;
     }
+}
+
+// Whatever is at the output path stays as it was unless a whole WAV took its
+// place, and no partial file is left beside it.
+TEST_F(RenderTool, FailedWritesLeaveTheTargetAndNoPartialFile)
+{
+    writeMidi(file("in.mid"), 0);
+    ASSERT_TRUE(file("dir").createDirectory());
+    ASSERT_TRUE(writeBytes(file("dir/kept"), "kept"));
+    ASSERT_TRUE(file("empty").createDirectory());
+    ASSERT_TRUE(writeBytes(file("old.wav"), "old contents"));
+    ASSERT_TRUE(file("old.wav").createSymbolicLink(file("link.wav"), true));
+    ASSERT_EQ(mkfifo(path("pipe.wav").toRawUTF8(), 0600), 0);
+    const auto before = names();
+
+    const struct
+    {
+        const char* what;
+        juce::String target, shellPrefix;
+        const char* message;
+    } cases[] {
+        { "folder", path("dir"), {}, "not a regular file" },
+        { "empty folder", path("empty"), {}, "not a regular file" },
+        { "link", path("link.wav"), {}, "not a regular file" },
+        { "pipe", path("pipe.wav"), {}, "not a regular file" },
+        { "missing folder", path("missing/out.wav"), {}, "cannot create a file in" },
+        { "a file as folder", path("old.wav") + "/out.wav", {}, "cannot create a file in" },
+        // The file size limit stands in for a full disk: writes fail part-way.
+        { "full disk", path("old.wav"), "trap '' XFSZ; ulimit -f 40;", "cannot write" },
+    };
+    for (const auto& c : cases)
+    {
+        const ToolRun run = runTool({ path("in.mid"), c.target }, c.shellPrefix);
+        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.output;
+        EXPECT_TRUE(run.output.contains(c.message)) << c.what << ": " << run.output;
+        EXPECT_EQ(names(), before) << c.what;
+    }
+    EXPECT_TRUE(file("empty").isDirectory());
+    EXPECT_EQ(bytesOf(file("dir/kept")), "kept");
+    EXPECT_TRUE(file("link.wav").isSymbolicLink());
+    EXPECT_EQ(bytesOf(file("old.wav")), "old contents");
+    struct stat info {};
+    ASSERT_EQ(lstat(path("pipe.wav").toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 } // namespace

@@ -118,6 +118,18 @@ TEST_F(StateRobustness, RefusedInputsChangeNothing)
                               "<params program=\"&a;\"/>");
           } },
         { "lower-case doctype", [] { return rawBlock("<!doctype params><params program=\"3\"/>"); } },
+        // Exponents that the framework's number reader would add up past the int range.
+        { "exponent past the int range", [] { return rawBlock("<params><PARAM id=\"volume\" value=\"1e9999999999\"/></params>"); } },
+        { "negative exponent past it", [] { return rawBlock("<params><PARAM id=\"volume\" value=\" -0.5E-2147483648\"/></params>"); } },
+        { "exponent in a key-tuning token", [] {
+              return rawBlock("<params><KeyTuning><Model index=\"0\"><cents v=\"0 1.e+99999999999 " + zeros(71)
+                              + "\"/></Model></KeyTuning></params>");
+          } },
+        { "exponent from character references", [] { return rawBlock("<params><PARAM id=\"volume\" value=\"1&#x65;&#57;999999999&#57;\"/></params>"); } },
+        { "exponent from an unknown entity", [] { return rawBlock("<params><PARAM id=\"volume\" value=\"1&e9999999999;\"/></params>"); } },
+        { "exponent pushed over by integer digits", [] {
+              return rawBlock("<params><PARAM id=\"volume\" value=\"" + repeat("1", 100) + "e2147483600\"/></params>");
+          } },
     };
     for (const auto& c : cases)
     {
@@ -189,6 +201,15 @@ TEST_F(StateRobustness, HostileButReadableInputsAreReadWhole)
     EXPECT_EQ(bellDb[2], 60.0f);
     EXPECT_EQ(bellDb[3], 0.0f);
     EXPECT_EQ(bellDb[4], 60.0f);
+
+    // Exponents the reader can add up, however many digits they are written with.
+    setState(*processor, rawBlock("<params program=\"2\"><PARAM id=\"volume\" value=\"1e2147483647\"/>"
+                                  "<PARAM id=\"drive\" value=\"5e-0000000000000000000000001\"/>"
+                                  "<PARAM id=\"model\" value=\"" + repeat("1", 100) + "e2147483500\"/></params>"));
+    EXPECT_EQ(processor->getCurrentProgram(), 2);
+    EXPECT_EQ(plainValue(*processor, "volume"), 1.0f);
+    EXPECT_FLOAT_EQ(plainValue(*processor, "drive"), 0.5f);
+    EXPECT_EQ(plainValue(*processor, "model"), 2.0f);
 
     // "<!-->" opens a comment; what looks like markup up to its "-->" is comment text.
     setState(*processor, rawBlock("<params program=\"3\"><!--><a>text <?x?> more</a> --></params>"));

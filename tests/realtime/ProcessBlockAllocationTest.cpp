@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -327,6 +328,55 @@ TEST(ProcessBlock, AllocatesNothingWhileTheKeyTableIsDragged)
     EXPECT_EQ(edits.edits, KeyTableEdits::kEdits) << "the edits did not finish in time";
     EXPECT_GT(audioBlocks.load(), 100);
     EXPECT_EQ(audioAllocations.load(), 0) << "allocations inside processBlock over " << audioBlocks.load() << " blocks";
+}
+
+// Long messages (SysEx of every length up to a long dump, a meta event) in
+// the host's buffer, and bursts of on-screen notes merged into a host buffer
+// that was never sized.
+TEST(ProcessBlock, AllocatesNothingForLongMessagesOrOnScreenBursts)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    auto processor = std::make_unique<MarloAudioProcessor>();
+    constexpr int blockSize = 256;
+    processor->setRateAndBufferSizeDetails(48000.0, blockSize);
+    processor->prepareToPlay(48000.0, blockSize);
+    juce::AudioBuffer<float> buffer(2, blockSize);
+    juce::MidiBuffer sized;
+    sized.ensureSize(65536);
+    juce::Random random(4321);
+    std::vector<juce::uint8> dump(3000);
+    for (auto& byte : dump)
+        byte = static_cast<juce::uint8>(random.nextInt(128));
+
+    long total = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        juce::MidiBuffer unsized; // as a host might hand over, with no room to spare
+        juce::MidiBuffer& midi = b % 2 == 0 ? sized : unsized;
+        midi.clear();
+        if (b % 2 == 0)
+        {
+            const int length = 1 + b % 40; // 12 bytes (the case that used to allocate) among them
+            midi.addEvent(juce::MidiMessage::createSysExMessage(dump.data(), length), random.nextInt(blockSize));
+            midi.addEvent(juce::MidiMessage::createSysExMessage(dump.data(), static_cast<int>(dump.size())), 3);
+            midi.addEvent(juce::MidiMessage::textMetaEvent(1, "a meta event longer than eight bytes"), 7);
+            midi.addEvent(juce::MidiMessage::noteOn(1, 40 + b % 40, static_cast<juce::uint8>(90)), 5);
+        }
+        else
+        {
+            // A burst from the on-screen keyboard: every key, on and off.
+            for (int note = 0; note < 128; ++note)
+                processor->keyboardState.noteOn(1 + note % 16, note, 0.6f);
+            processor->keyboardState.allNotesOff(0);
+        }
+        {
+            CountAllocations scope;
+            processor->processBlock(buffer, midi);
+        }
+        total += allocations;
+        allocations = 0;
+    }
+    EXPECT_EQ(total, 0) << "allocations inside processBlock";
 }
 
 } // namespace

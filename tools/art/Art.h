@@ -25,6 +25,6 @@ juce::Image paintBand(const juce::Image& body, const std::function<bool(int note
 juce::Image paintKnobStrips(const juce::Image& picture, const Fonts& fonts);
 
 // The key map: per band pixel, row by row, the note of its key or 0.
-std::vector<uint8_t> keyMapLevels();
+const std::vector<uint8_t>& keyMapLevels();
 
 } // namespace art

@@ -112,6 +112,7 @@ inline Span keyColumns(int note)
 }
 
 // The MIDI note whose key owns band pixel (x, row), or 0 where there is none.
+// (keyMapLevels() holds the same for the whole band, computed once.)
 inline int keyAt(int x, int row)
 {
     if (row < blackTopRow || row > whiteBottomRow)

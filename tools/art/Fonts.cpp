@@ -29,7 +29,7 @@ bool loadFace(const char* path, juce::Typeface::Ptr& face)
 
 bool Fonts::load()
 {
-    return loadFace("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", label)
+    return loadFace("/usr/share/fonts/truetype/lato/Lato-Bold.ttf", label)
         && loadFace("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf", numbers)
         && loadFace("/usr/share/fonts/truetype/lato/Lato-Light.ttf", name)
         && loadFace("/usr/share/fonts/truetype/lato/Lato-Bold.ttf", maker);

@@ -90,6 +90,16 @@ void paintTurning(Graphics& g, float angle, const juce::Font& numberFont)
 // Light that stays where it is while the knob turns.
 void paintLight(Graphics& g)
 {
+    // A soft sheen across the skirt's upper left, a shade on its lower right.
+    juce::Path ring;
+    ring.addEllipse(centre - skirtRadius, centreY - skirtRadius, 2 * skirtRadius, 2 * skirtRadius);
+    ring.setUsingNonZeroWinding(false);
+    ring.addEllipse(centre - capRadius, centreY - capRadius, 2 * capRadius, 2 * capRadius);
+    ColourGradient sheen(Colour(0x38ffffff), centre - 20.0f, centreY - 24.0f, Colour(0x28000000), centre + 22.0f, centreY + 26.0f, false);
+    sheen.addColour(0.5, Colour(0x00ffffff));
+    g.setGradientFill(sheen);
+    g.fillPath(ring);
+
     ColourGradient gloss(Colour(0x30ffffff), centre - 12.0f, centreY - 16.0f, Colour(0x00ffffff), centre - 12.0f, centreY + 6.0f, true);
     g.setGradientFill(gloss);
     g.fillEllipse(centre - capRadius, centreY - capRadius, 2 * capRadius, 2 * capRadius);

@@ -17,17 +17,16 @@ using namespace art;
 // Every key lies only in its own strips and touches each of them.
 bool outlinesFitStrips(const std::vector<uint8_t>& keyMap)
 {
+    std::vector<std::vector<bool>> touched(size_t(highestNote) + 1, std::vector<bool>(size_t(stripCount), false));
+    for (int strip = 0; strip < stripCount; ++strip)
+        for (int x = stripBoundaries[size_t(strip)]; x < stripBoundaries[size_t(strip) + 1]; ++x)
+            for (int row = 0; row < bandHeight; ++row)
+                touched[keyMap[size_t(row) * frameWidth + size_t(x)]][size_t(strip)] = true;
     for (int note = lowestNote; note <= highestNote; ++note)
     {
         const auto run = noteStrips[size_t(note - lowestNote)];
-        std::vector<bool> touched(size_t(stripCount), false);
-        for (int row = 0; row < bandHeight; ++row)
-            for (int strip = 0; strip < stripCount; ++strip)
-                for (int x = stripBoundaries[size_t(strip)]; x < stripBoundaries[size_t(strip) + 1]; ++x)
-                    if (keyMap[size_t(row) * frameWidth + size_t(x)] == note)
-                        touched[size_t(strip)] = true;
         for (int strip = 0; strip < stripCount; ++strip)
-            if (touched[size_t(strip)] != (strip >= run.first && strip <= run.last))
+            if (touched[size_t(note)][size_t(strip)] != (strip >= run.first && strip <= run.last))
             {
                 std::cerr << "quillory-art: key " << note << " and strip " << strip << " disagree\n";
                 return false;
@@ -106,7 +105,7 @@ int main(int argc, char** argv)
     if (! fonts.load())
         return 1;
 
-    const auto keyMap = keyMapLevels();
+    const auto& keyMap = keyMapLevels();
     if (! outlinesFitStrips(keyMap))
         return 1;
 

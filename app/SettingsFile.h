@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace settings
+{
+
+// The application's name, which also names its settings file and window.
+inline constexpr const char* kProductName = "Quillory";
+inline constexpr const char* kSuffix = ".settings";
+
+// The framework's properties-file options: the product name and suffix, every
+// other option at its default (XML, saved 3 s after the last change).
+juce::PropertiesFile::Options options();
+
+// "Quillory.settings" in the given folder.
+juce::File fileIn(const juce::File& folder);
+
+// Opens (and reads at once) the settings file in the given folder. A missing
+// or unreadable file gives empty settings.
+std::unique_ptr<juce::PropertiesFile> open(const juce::File& folder);
+
+} // namespace settings

@@ -1,0 +1,437 @@
+#include "VoiceLanes.h"
+
+#include <cstring>
+
+#include "CpuDispatch.h"
+#include "Synth.h"
+
+namespace ombrel
+{
+namespace
+{
+
+// Lane vectors of the compilers' vector extension; every operation on them is
+// the plain IEEE operation per lane.
+template <int W>
+struct Lanes;
+
+template <>
+struct Lanes<2>
+{
+    typedef double D __attribute__((vector_size(16)));
+    typedef int64_t M __attribute__((vector_size(16)));
+};
+template <>
+struct Lanes<4>
+{
+    typedef double D __attribute__((vector_size(32)));
+    typedef int64_t M __attribute__((vector_size(32)));
+};
+template <>
+struct Lanes<8>
+{
+    typedef double D __attribute__((vector_size(64)));
+    typedef int64_t M __attribute__((vector_size(64)));
+};
+
+#define OMBREL_LANE_FN [[gnu::always_inline]] inline
+
+template <typename D>
+OMBREL_LANE_FN D load(const double* p) noexcept
+{
+    D v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename D>
+OMBREL_LANE_FN void store(double* p, D v) noexcept
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <typename D>
+OMBREL_LANE_FN D splat(double x) noexcept
+{
+    D v;
+    for (int i = 0; i < int(sizeof(D) / sizeof(double)); ++i)
+        v[i] = x;
+    return v;
+}
+
+// m ? a : b per lane, by bits.
+template <typename D, typename M>
+OMBREL_LANE_FN D select(M m, D a, D b) noexcept
+{
+    return (D)((m & (M)a) | (~m & (M)b));
+}
+
+template <typename D, typename M>
+OMBREL_LANE_FN D magnitude(D x) noexcept
+{
+    return (D)((M)x & ~(M)splat<D>(-0.0));
+}
+
+// std::max(a, b) per lane: b where a < b, else a.
+template <typename D, typename M>
+OMBREL_LANE_FN D larger(D a, D b) noexcept
+{
+    return select<D, M>((M)(a < b), b, a);
+}
+
+// G groups at once: each group's sums are chains of dependent additions, so
+// two independent groups keep the arithmetic units busy.
+template <int W, int G>
+OMBREL_LANE_FN void run(LaneGroup* const* groups, int n, double sym, double damperCoef) noexcept
+{
+    using D = typename Lanes<W>::D;
+    using M = typename Lanes<W>::M;
+    const D zero = splat<D>(0.0);
+    const D one = splat<D>(1.0);
+    const D symV = splat<D>(sym);
+    const D coef = splat<D>(damperCoef);
+    const D tiny = splat<D>(1e-12);
+    const D c29 = splat<D>(2.9);
+    const D c16 = splat<D>(1.6);
+    const bool settled = groups[0]->settled;
+    uint32_t live = 0;
+    for (int k = 0; k < G; ++k)
+        live |= groups[k]->liveModes; // a mode off in every lane of a group is identity there
+
+    D re[G][kNumModes], im[G][kNumModes];
+    D restCos[G][kNumModes], restSin[G][kNumModes];
+    D damper[G], target[G], gain[G], gainTarget[G], gainCoef[G], prevPickup[G], pickupGain[G], symOffset[G],
+        directScale[G], peak[G];
+    M glockOn[G];
+    for (int k = 0; k < G; ++k)
+    {
+        const LaneGroup& g = *groups[k];
+        for (int m = 0; m < kNumModes; ++m)
+        {
+            re[k][m] = load<D>(g.re[m]);
+            im[k][m] = load<D>(g.im[m]);
+        }
+        damper[k] = load<D>(g.damper);
+        target[k] = load<D>(g.damperTarget);
+        gain[k] = load<D>(g.gain);
+        gainTarget[k] = load<D>(g.gainTarget);
+        gainCoef[k] = load<D>(g.gainCoef);
+        prevPickup[k] = load<D>(g.prevPickup);
+        pickupGain[k] = load<D>(g.pickupGain);
+        symOffset[k] = load<D>(g.symOffset);
+        directScale[k] = load<D>(g.directScale);
+        std::memcpy(&glockOn[k], g.glockOn, sizeof glockOn[k]);
+        peak[k] = load<D>(g.peak);
+        // Rotations while the damper rests: lifted (0) takes the free one, down (1) the damped one.
+        if (settled)
+        {
+            const M lifted = (M)(damper[k] == zero);
+            for (int m = 0; m < kNumModes; ++m)
+            {
+                restCos[k][m] = select<D, M>(lifted, load<D>(g.freeCos[m]), load<D>(g.dampCos[m]));
+                restSin[k][m] = select<D, M>(lifted, load<D>(g.freeSin[m]), load<D>(g.dampSin[m]));
+            }
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        D pickup[G], direct[G];
+        for (int k = 0; k < G; ++k)
+            pickup[k] = direct[k] = zero;
+        if (settled)
+        {
+            // damper += (target - damper) * coef adds an exact zero here.
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
+            {
+                const int m = __builtin_ctz(bits);
+                for (int k = 0; k < G; ++k)
+                {
+                    const D c = restCos[k][m], s = restSin[k][m];
+                    const D r = re[k][m] * c - im[k][m] * s;
+                    const D j = re[k][m] * s + im[k][m] * c;
+                    re[k][m] = r;
+                    im[k][m] = j;
+                    pickup[k] += load<D>(groups[k]->outIm[m]) * j;
+                    direct[k] += load<D>(groups[k]->outRe[m]) * r;
+                }
+            }
+        }
+        else
+        {
+            M lifted[G], down[G];
+            for (int k = 0; k < G; ++k)
+            {
+                damper[k] += (target[k] - damper[k]) * coef;
+                damper[k] =
+                    select<D, M>((M)(magnitude<D, M>(target[k] - damper[k]) < tiny), target[k], damper[k]);
+                lifted[k] = (M)(damper[k] == zero);
+                down[k] = (M)(damper[k] == one);
+            }
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
+            {
+                const int m = __builtin_ctz(bits);
+                for (int k = 0; k < G; ++k)
+                {
+                    const LaneGroup& g = *groups[k];
+                    const D fc = load<D>(g.freeCos[m]), fs = load<D>(g.freeSin[m]);
+                    const D dc = load<D>(g.dampCos[m]), ds = load<D>(g.dampSin[m]);
+                    const D c =
+                        select<D, M>(lifted[k], fc, select<D, M>(down[k], dc, fc + (dc - fc) * damper[k]));
+                    const D s =
+                        select<D, M>(lifted[k], fs, select<D, M>(down[k], ds, fs + (ds - fs) * damper[k]));
+                    const D r = re[k][m] * c - im[k][m] * s;
+                    const D j = re[k][m] * s + im[k][m] * c;
+                    re[k][m] = r;
+                    im[k][m] = j;
+                    pickup[k] += load<D>(g.outIm[m]) * j;
+                    direct[k] += load<D>(g.outRe[m]) * r;
+                }
+            }
+        }
+
+        for (int k = 0; k < G; ++k)
+        {
+            const D c = pickup[k] + symV + symOffset[k];
+            gain[k] += (gainTarget[k] - gain[k]) * gainCoef[k];
+            const D pk = one / (c * c + one);
+            const D xA = (pk - prevPickup[k]) * pickupGain[k] * gain[k];
+            prevPickup[k] = pk;
+
+            D glockSum = zero;
+            for (int m = kGlock0; m < kNumModes; ++m)
+                glockSum += re[k][m];
+            const D glock = select<D, M>(glockOn[k], glockSum, zero);
+            const D r6 = re[k][kBellCompanion];
+            const D u = pickup[k] * directScale[k];
+            const D xB =
+                ((one + c29 * u + u * u) * r6 + glock + (one + c16 * u + u * u) * (direct[k] - glock - r6)) * gain[k];
+            peak[k] = larger<D, M>(larger<D, M>(peak[k], magnitude<D, M>(xA)), magnitude<D, M>(xB));
+
+            LaneGroup& g = *groups[k];
+            store(g.outA + i * W, xA);
+            store(g.outB + i * W, xB);
+            store(g.outGain + i * W, gain[k]);
+        }
+    }
+
+    for (int k = 0; k < G; ++k)
+    {
+        LaneGroup& g = *groups[k];
+        for (int m = 0; m < kNumModes; ++m)
+        {
+            store(g.re[m], re[k][m]);
+            store(g.im[m], im[k][m]);
+        }
+        store(g.damper, damper[k]);
+        store(g.gain, gain[k]);
+        store(g.prevPickup, prevPickup[k]);
+        store(g.peak, peak[k]);
+    }
+}
+
+template <int W>
+OMBREL_LANE_FN void runGroups(LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
+{
+    if (count == 2)
+        run<W, 2>(groups, n, sym, damperCoef);
+    else
+        run<W, 1>(groups, n, sym, damperCoef);
+}
+
+template <int W>
+OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    using M = typename Lanes<W>::M;
+    const D zero = splat<D>(0.0);
+    const D two = splat<D>(2.0);
+    const D combFloor = splat<D>(1e-4);
+    const uint32_t live = g.liveLines;
+    M hasLines, hasAir;
+    std::memcpy(&hasLines, g.hasLines, sizeof hasLines);
+    std::memcpy(&hasAir, g.hasAir, sizeof hasAir);
+    const D air = load<D>(g.air);
+    const D airCount = load<D>(g.airCount);
+    D peak = load<D>(g.peak);
+    D airRe[3], airIm[3];
+    for (int r = 0; r < 3; ++r)
+    {
+        airRe[r] = load<D>(g.airRe[r]);
+        airIm[r] = load<D>(g.airIm[r]);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        D direct = load<D>(g.inB[i]);
+
+        D sum = zero;
+        for (uint32_t bits = live; bits != 0; bits &= bits - 1)
+        {
+            const int j = __builtin_ctz(bits);
+            const D zr = load<D>(g.lineRe[j]), zi = load<D>(g.lineIm[j]);
+            const D rr = load<D>(g.lineRotRe[j]), ri = load<D>(g.lineRotIm[j]);
+            const D re = zr * rr - zi * ri;
+            const D im = zr * ri + zi * rr;
+            store(g.lineRe[j], re);
+            store(g.lineIm[j], im);
+            sum += im;
+        }
+        sum *= load<D>(g.fade[i]);
+        direct = select<D, M>(hasLines, direct + sum, direct);
+        peak = select<D, M>(hasLines, larger<D, M>(peak, magnitude<D, M>(sum)), peak);
+
+        for (int r = 0; r < 3; ++r)
+        {
+            const D zr = airRe[r], zi = airIm[r];
+            const D rr = load<D>(g.airStepRe[r]), ri = load<D>(g.airStepIm[r]);
+            airRe[r] = zr * rr - zi * ri;
+            airIm[r] = zr * ri + zi * rr;
+        }
+        const D s = two * airIm[2];
+        const D comb = select<D, M>((M)(magnitude<D, M>(s) > combFloor), (airIm[0] - airIm[1]) / s, airCount);
+        const D xC = load<D>(g.gain[i]) * air * comb;
+        direct = select<D, M>(hasAir, direct + xC, direct);
+        peak = select<D, M>(hasAir, larger<D, M>(peak, magnitude<D, M>(xC)), peak);
+
+        store(g.outB + i * W, direct);
+    }
+
+    for (int r = 0; r < 3; ++r)
+    {
+        store(g.airRe[r], airRe[r]);
+        store(g.airIm[r], airIm[r]);
+    }
+    store(g.peak, peak);
+}
+
+template <int W, int A>
+OMBREL_LANE_FN void runBankPartials(BankGroup& g, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    const D zero = splat<D>(0.0);
+    const int count = g.count;
+    const int whole = count - count % A;
+    for (int i = 0; i < n; ++i)
+    {
+        const D e = load<D>(g.e[i]);
+        D acc[A];
+        for (int k = 0; k < A; ++k)
+            acc[k] = zero;
+        for (int r = 0; r < count; ++r)
+        {
+            const D y = load<D>(g.a[r]) * load<D>(g.y1[r]) - load<D>(g.b[r]) * load<D>(g.y2[r]) + load<D>(g.in[r]) * e;
+            store(g.y2[r], load<D>(g.y1[r]));
+            store(g.y1[r], y);
+            acc[r < whole ? r % A : 0] += y;
+        }
+        D sum = zero;
+        for (int k = 0; k < A; ++k)
+            sum += acc[k];
+        store(g.out + i * W, sum + load<D>(g.o[i]));
+    }
+}
+
+template <int W>
+OMBREL_LANE_FN void runBank(BankGroup& g, int n) noexcept
+{
+    if (g.partials == 4)
+        runBankPartials<W, 4>(g, n);
+    else
+        runBankPartials<W, 2>(g, n);
+}
+
+void bankBaseline(BankGroup& g, int n) noexcept
+{
+    runBank<2>(g, n);
+}
+
+void runBaseline(LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
+{
+    runGroups<2>(groups, count, n, sym, damperCoef);
+}
+
+void extrasBaseline(ExtraGroup& g, int n) noexcept
+{
+    runExtras<2>(g, n);
+}
+
+#if OMBREL_CPU_DISPATCH
+__attribute__((target("avx2"))) void runAvx2(LaneGroup* const* groups, int count, int n, double sym,
+                                             double damperCoef) noexcept
+{
+    runGroups<4>(groups, count, n, sym, damperCoef);
+}
+
+__attribute__((target("avx512f"))) void runAvx512(LaneGroup* const* groups, int count, int n, double sym,
+                                                  double damperCoef) noexcept
+{
+    runGroups<8>(groups, count, n, sym, damperCoef);
+}
+
+__attribute__((target("avx2"))) void bankAvx2(BankGroup& g, int n) noexcept
+{
+    runBank<4>(g, n);
+}
+
+__attribute__((target("avx512f"))) void bankAvx512(BankGroup& g, int n) noexcept
+{
+    runBank<8>(g, n);
+}
+
+__attribute__((target("avx2"))) void extrasAvx2(ExtraGroup& g, int n) noexcept
+{
+    runExtras<4>(g, n);
+}
+
+__attribute__((target("avx512f"))) void extrasAvx512(ExtraGroup& g, int n) noexcept
+{
+    runExtras<8>(g, n);
+}
+#endif
+
+struct Kernel
+{
+    void (*run)(LaneGroup* const*, int, int, double, double) noexcept;
+    void (*extras)(ExtraGroup&, int) noexcept;
+    void (*bank)(BankGroup&, int) noexcept;
+    int lanes;
+};
+
+Kernel kernel(InstructionSet set) noexcept
+{
+#if OMBREL_CPU_DISPATCH
+    const InstructionSet widest = instructionSet();
+    if (set == InstructionSet::avx512 && widest == InstructionSet::avx512)
+        return { runAvx512, extrasAvx512, bankAvx512, 8 };
+    if (set != InstructionSet::baseline && widest != InstructionSet::baseline)
+        return { runAvx2, extrasAvx2, bankAvx2, 4 };
+#else
+    (void)set;
+#endif
+    return { runBaseline, extrasBaseline, bankBaseline, 2 };
+}
+
+} // namespace
+
+int laneCount(InstructionSet set) noexcept
+{
+    return kernel(set).lanes;
+}
+
+void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
+{
+    kernel(set).run(groups, count, n, sym, damperCoef);
+}
+
+void runBankLanes(InstructionSet set, BankGroup& g, int n) noexcept
+{
+    kernel(set).bank(g, n);
+}
+
+void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept
+{
+    kernel(set).extras(g, n);
+}
+
+} // namespace ombrel

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+
+#include "CpuDispatch.h"
+#include "Limits.h"
+
+namespace ombrel
+{
+
+constexpr int kMaxLanes = 8; // the widest build: eight doubles per AVX-512 register
+constexpr int kMaxLines = 24; // attack lines per key
+
+// The modal core of several voices side by side, one voice per lane: damper,
+// the sixteen mode rotations, the pickup and the direct output, each lane doing
+// exactly its voice's scalar operations in the scalar order. A mode that is
+// off in a lane rotates by identity with zero weight, so it adds an exact +0.
+// Only voices out of hammer contact go into lanes.
+struct LaneGroup
+{
+    // Per mode and lane.
+    alignas(64) double re[kNumModes][kMaxLanes];
+    alignas(64) double im[kNumModes][kMaxLanes];
+    alignas(64) double freeCos[kNumModes][kMaxLanes];
+    alignas(64) double freeSin[kNumModes][kMaxLanes];
+    alignas(64) double dampCos[kNumModes][kMaxLanes];
+    alignas(64) double dampSin[kNumModes][kMaxLanes];
+    alignas(64) double outIm[kNumModes][kMaxLanes];
+    alignas(64) double outRe[kNumModes][kMaxLanes];
+    // Per lane.
+    alignas(64) double damper[kMaxLanes];
+    alignas(64) double damperTarget[kMaxLanes];
+    alignas(64) double gain[kMaxLanes];
+    alignas(64) double gainTarget[kMaxLanes];
+    alignas(64) double gainCoef[kMaxLanes];
+    alignas(64) double prevPickup[kMaxLanes];
+    alignas(64) double pickupGain[kMaxLanes];
+    alignas(64) double symOffset[kMaxLanes];
+    alignas(64) double directScale[kMaxLanes];
+    alignas(64) int64_t glockOn[kMaxLanes]; // all bits set when on
+    alignas(64) double peak[kMaxLanes];
+    // Where the outputs go, per internal sample i and lane l at [i * lanes + l]:
+    // pickup output, direct output, gain.
+    double* outA = nullptr;
+    double* outB = nullptr;
+    double* outGain = nullptr;
+    uint32_t liveModes = 0; // modes on in any lane
+    bool settled = false;   // every lane's damper rests at its target: rotations fixed for the stretch
+};
+
+// The attack lines and the air of several voices side by side, added to their
+// direct outputs in the scalar order: per sample, the lines' sum (in line
+// order, faded in), then the air. A line that is off in a lane rotates by
+// identity from zero; a lane without lines or air leaves its output alone.
+struct ExtraGroup
+{
+    alignas(64) double lineRe[kMaxLines][kMaxLanes];
+    alignas(64) double lineIm[kMaxLines][kMaxLanes];
+    alignas(64) double lineRotRe[kMaxLines][kMaxLanes];
+    alignas(64) double lineRotIm[kMaxLines][kMaxLanes];
+    alignas(64) double airRe[3][kMaxLanes];
+    alignas(64) double airIm[3][kMaxLanes];
+    alignas(64) double airStepRe[3][kMaxLanes];
+    alignas(64) double airStepIm[3][kMaxLanes];
+    alignas(64) double air[kMaxLanes];
+    alignas(64) double airCount[kMaxLanes];
+    alignas(64) int64_t hasLines[kMaxLanes]; // all bits set when on
+    alignas(64) int64_t hasAir[kMaxLanes];
+    alignas(64) double peak[kMaxLanes];
+    alignas(64) double fade[2 * kChunk][kMaxLanes]; // the lines' fade-in factor, 1 once faded in
+    alignas(64) double gain[2 * kChunk][kMaxLanes];
+    alignas(64) double inB[2 * kChunk][kMaxLanes]; // the core's direct output
+    double* outB = nullptr; // with lines and air, at [i * lanes + l]
+    uint32_t liveLines = 0; // lines on in any lane
+};
+
+// The hammer-noise resonator banks of several voices side by side, each with
+// the same number of resonators. A voice's resonators are summed into
+// `partials` partial sums (resonator r into sum r mod partials, the ones past
+// the last whole round into sum 0), which are then added in order: the order of
+// the bank's single-voice build on this machine.
+struct BankGroup
+{
+    alignas(64) double a[kBankMax][kMaxLanes];
+    alignas(64) double b[kBankMax][kMaxLanes];
+    alignas(64) double in[kBankMax][kMaxLanes];
+    alignas(64) double y1[kBankMax][kMaxLanes];
+    alignas(64) double y2[kBankMax][kMaxLanes];
+    alignas(64) double e[2 * kChunk][kMaxLanes]; // the noise driving the bank
+    alignas(64) double o[2 * kChunk][kMaxLanes]; // the noise's own output
+    double* out = nullptr; // o + the resonators' sum, at [i * lanes + l]
+    int count = 0;         // resonators in every lane
+    int partials = 4;      // 4 or 2
+};
+
+// Lanes of the build for the instruction set (8, 4 or 2); a set this machine
+// or this build lacks falls back to the next narrower one.
+int laneCount(InstructionSet set) noexcept;
+
+constexpr int kMaxGroupsAtOnce = 2;
+
+// Runs count (1 or 2) groups of the same kind (settled or not) for n internal
+// samples (n <= 2 * kChunk) with the smoothed pickup symmetry sym and the
+// damper's smoothing coefficient.
+void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept;
+
+// Runs the group's resonator banks for n internal samples.
+void runBankLanes(InstructionSet set, BankGroup& g, int n) noexcept;
+
+// Runs the group's lines and air for n internal samples.
+void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept;
+
+} // namespace ombrel
