@@ -17,6 +17,7 @@
 #include "editor/PresetBar.h"
 #include "editor/ui/Toolkit.h"
 #include "processor/MarloAudioProcessor.h"
+#include "tools/ComponentLookup.h"
 
 namespace
 {
@@ -113,15 +114,6 @@ bool parse(int argc, char** argv, Options& options, juce::String& error)
         }
     }
     return true;
-}
-
-template <typename Child>
-Child* findChild(juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* found = dynamic_cast<Child*>(child))
-            return found;
-    return nullptr;
 }
 
 juce::var parseJson(const char* data, int size)
