@@ -173,8 +173,16 @@ protected:
     void textWasEdited() override
     {
         const Field& field = fieldOf(columnId);
-        // Reading stops at the first character that is not part of a number.
-        const float typed = juce::jlimit(field.min, field.max, getText().getFloatValue());
+        // Reading stops at the first character that is not part of a number;
+        // "nan" counts as no number.
+        float typed = getText().getFloatValue();
+        if (std::isnan(typed))
+            typed = 0.0f;
+        // The bounds are the offset's: a typed value reaches only as far from
+        // this key's factory value as a drag could, so typing the value shown
+        // never changes it.
+        const float factory = panel.factoryValue(row, columnId);
+        typed = juce::jlimit(factory + field.min, factory + field.max, typed);
         panel.nudge(row, columnId, typed - panel.get(row, columnId));
     }
 
@@ -298,6 +306,14 @@ float KeyTablePanel::get(int row, int columnId) const
     if (field.flags != nullptr)
         return (factory.*field.flags)[row] || (stored.*field.flags)[row] ? 1.0f : 0.0f;
     return (factory.*field.values)[row] + (stored.*field.values)[row];
+}
+
+float KeyTablePanel::factoryValue(int row, int columnId) const
+{
+    if (!isKeyRow(row) || !isValueColumn(columnId) || fieldOf(columnId).values == nullptr)
+        return 0.0f;
+    const auto factory = ombrel::factoryKeys(currentModel());
+    return (factory.*fieldOf(columnId).values)[row];
 }
 
 void KeyTablePanel::set(int row, int columnId, float value)

@@ -31,6 +31,9 @@ public:
     // column 1 when the factory or the stored flag is on.
     float get(int row, int columnId) const;
 
+    // The factory value of a value column for the model in use.
+    float factoryValue(int row, int columnId) const;
+
     // Stores a shown value as an offset (rounded to the column's step, limited
     // to its bounds) and hands the key tuning over.
     void set(int row, int columnId, float value);

@@ -1,9 +1,11 @@
 // Renders the editor into a PNG without audio, for looking at the GUI:
 //   quillory-snapshot OUT.png [--size WxH] [--page N] [--keys 60,64,67] [--hover K] [--overlay]
+//                             [--preset NAME] [--browser]
 // --page switches pages through the bar's tab function, --keys holds notes in
 // the keyboard state and lets the play view see them once, --hover rests the
 // mouse on knob K (0..7) so its label shows, --overlay shows a sample name
-// dialog over the editor.
+// dialog over the editor, --preset loads the library's preset of that exact
+// name first, --browser opens the preset browser from the bar.
 #include <cstdio>
 #include <memory>
 
@@ -15,6 +17,7 @@
 #include "editor/PresetBar.h"
 #include "editor/ui/Toolkit.h"
 #include "processor/MarloAudioProcessor.h"
+#include "tools/ComponentLookup.h"
 
 namespace
 {
@@ -31,12 +34,15 @@ struct Options
     juce::Array<int> keys;
     int hover = -1;
     bool overlay = false;
+    juce::String preset;
+    bool browser = false;
 };
 
 int usage(const char* message)
 {
     std::fprintf(stderr, "quillory-snapshot: %s\n"
-                         "usage: quillory-snapshot OUT.png [--size WxH] [--page 0|1|2] [--keys 60,64,67] [--hover 0..7] [--overlay]\n",
+                         "usage: quillory-snapshot OUT.png [--size WxH] [--page 0|1|2] [--keys 60,64,67] [--hover 0..7] [--overlay]\n"
+                         "                         [--preset NAME] [--browser]\n",
                  message);
     return 1;
 }
@@ -55,6 +61,10 @@ bool parse(int argc, char** argv, Options& options, juce::String& error)
         const bool hasValue = i + 1 < argc;
         if (arg == "--overlay")
             options.overlay = true;
+        else if (arg == "--browser")
+            options.browser = true;
+        else if (arg == "--preset" && hasValue)
+            options.preset = juce::String(argv[++i]);
         else if (arg == "--size" && hasValue)
         {
             const juce::String size(argv[++i]);
@@ -106,15 +116,6 @@ bool parse(int argc, char** argv, Options& options, juce::String& error)
     return true;
 }
 
-template <typename Child>
-Child* findChild(juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* found = dynamic_cast<Child*>(child))
-            return found;
-    return nullptr;
-}
-
 juce::var parseJson(const char* data, int size)
 {
     return juce::JSON::parse(juce::String::createStringFromData(data, size));
@@ -144,6 +145,21 @@ int render(const Options& options)
     editor->setSize(options.width, options.height);
 
     auto* bar = findChild<PresetBar>(*editor);
+
+    if (options.preset.isNotEmpty())
+    {
+        auto& library = processor.presets();
+        for (const auto& entry : library.list())
+            if (entry.name == options.preset && library.current.isEmpty())
+                library.load(entry);
+        if (library.current != options.preset)
+        {
+            std::fprintf(stderr, "quillory-snapshot: no preset named %s\n", options.preset.toRawUTF8());
+            return 1;
+        }
+    }
+    if (bar != nullptr)
+        bar->timerCallback();
     if (options.page != 0 && bar != nullptr && bar->onTab)
         bar->onTab(options.page);
 
@@ -161,6 +177,9 @@ int render(const Options& options)
                           std::make_unique<ui::Dialog>("Save the current sound as a new preset.", "Save", true,
                                                        "Warm Tines", nullptr),
                           "Save As");
+
+    if (options.browser && bar != nullptr)
+        bar->openBrowser();
 
     const auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     options.output.deleteFile();

@@ -12,8 +12,8 @@ failure):
 3. a further start while that one runs ends without a window and leaves the
    running one as it was.
 
-Installs nothing: Xvfb, jackd, jack_lsp, jack_rec, xdotool, ImageMagick's
-import and python3-xlib come from tools/deps.sh.
+Installs nothing: Xvfb, jackd, jack_lsp, jack_rec, xdotool and python3-xlib
+come from tools/deps.sh.
 """
 
 import argparse
@@ -21,12 +21,14 @@ import os
 import random
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import wave
 import xml.etree.ElementTree as ET
+import zlib
 
 from Xlib import X, display as xdisplay, protocol
 
@@ -39,6 +41,7 @@ APP_PORTS = [JACK_CLIENT + ":out_1", JACK_CLIENT + ":out_2"]
 START_TIMEOUT_S = 60
 EXIT_TIMEOUT_S = 30
 SERVER_TIMEOUT_S = 20
+STOP_TIMEOUT_S = 20
 RECORD_SECONDS = 3
 QUIET_BEFORE_CLICK_S = 0.8
 
@@ -58,6 +61,8 @@ BORDERS = (4, 1)
 NOT_SILENT_PEAK = 100
 
 MOVED_TO = (137, 111)
+
+CLOSE_AGAIN_AFTER_S = 5
 
 # Atoms that a window manager's session has made before any app starts; the
 # framework looks them up without creating them, so on a bare X server its
@@ -114,11 +119,13 @@ class Run:
                     os.killpg(process.pid, signal.SIGTERM)
                 except ProcessLookupError:
                     pass
+                # A JACK server killed outright keeps its slot in the
+                # machine's server registry, which has only a few.
                 try:
-                    process.wait(timeout=5)
+                    process.wait(timeout=STOP_TIMEOUT_S)
                 except subprocess.TimeoutExpired:
                     os.killpg(process.pid, signal.SIGKILL)
-                    process.wait(timeout=5)
+                    process.wait(timeout=STOP_TIMEOUT_S)
 
     # --- servers ---------------------------------------------------------
 
@@ -206,7 +213,7 @@ class Run:
         values = dict(line.split("=", 1) for line in result.stdout.split() if "=" in line)
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
-    def close_window(self, window, process):
+    def send_close(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager does for its close button."""
         connection = xdisplay.Display(self.env["DISPLAY"])
         target = connection.create_resource_object("window", int(window))
@@ -215,16 +222,78 @@ class Run:
         event = protocol.event.ClientMessage(window=target, client_type=protocols,
                                              data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         target.send_event(event, event_mask=X.NoEventMask)
-        connection.flush()
+        connection.sync()
         connection.close()
-        try:
-            return process.wait(timeout=EXIT_TIMEOUT_S)
-        except subprocess.TimeoutExpired:
-            raise Failure("the app did not end within %d s of the close request" % EXIT_TIMEOUT_S)
+
+    def close_window(self, window, process):
+        """Closes the window as a window manager would. On a bare X server the
+        framework may leave an event unread until another one arrives, so the
+        request is repeated, as a player would click the close button again."""
+        deadline = time.monotonic() + EXIT_TIMEOUT_S
+        attempts = 0
+        while time.monotonic() < deadline:
+            self.send_close(window)
+            attempts += 1
+            try:
+                code = process.wait(timeout=CLOSE_AGAIN_AFTER_S)
+                if attempts > 1:
+                    print("note: the close request was sent %d times" % attempts, flush=True)
+                return code
+            except subprocess.TimeoutExpired:
+                pass
+        self.show_threads(process)
+        raise Failure("the app did not end within %d s of the close request to window %s (windows named Quillory:"
+                      " %s; it takes part in %s)" % (EXIT_TIMEOUT_S, window, self.windows(), self.protocols_of(window)))
+
+    def protocols_of(self, window):
+        connection = xdisplay.Display(self.env["DISPLAY"])
+        target = connection.create_resource_object("window", int(window))
+        value = target.get_full_property(connection.intern_atom("WM_PROTOCOLS"), X.AnyPropertyType)
+        names = [connection.get_atom_name(atom) for atom in value.value] if value else []
+        connection.close()
+        return names
+
+    def show_threads(self, process):
+        """Where a stuck app is, when a debugger is at hand."""
+        if shutil.which("gdb"):
+            subprocess.run(["gdb", "-p", str(process.pid), "-batch", "-ex", "thread apply all bt 12"],
+                           stdout=self.log("stuck-app-threads"), stderr=subprocess.STDOUT, timeout=60)
+
+    def save_screenshot(self, window, path):
+        """Reads the window's pixels straight from the X server and writes a
+        PNG (ImageMagick's import grabs the server and could leave the app's
+        next X event unread)."""
+        connection = xdisplay.Display(self.env["DISPLAY"])
+        target = connection.create_resource_object("window", int(window))
+        geometry = target.get_geometry()
+        image = target.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xffffffff)
+        connection.close()
+        write_png(path, geometry.width, geometry.height, image.data)
 
     def settings(self):
         root = ET.parse(self.settings_path()).getroot()
         return root, {v.get("name"): v for v in root.findall("VALUE")}
+
+
+def write_png(path, width, height, bgrx):
+    """An 8-bit RGB PNG from 32-bit BGRX pixels, rows top to bottom."""
+    rows = bytearray()
+    stride = width * 4
+    for y in range(height):
+        row = bgrx[y * stride:(y + 1) * stride]
+        rgb = bytearray(width * 3)
+        rgb[0::3] = row[2::4]
+        rgb[1::3] = row[1::4]
+        rgb[2::3] = row[0::4]
+        rows += b"\0" + rgb
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows), 6))
+                + chunk(b"IEND", b""))
 
 
 def key_position(width, height):
@@ -287,7 +356,7 @@ def first_run(run, expect_play_view, shots):
         check(after >= NOT_SILENT_PEAK, "the click on middle C sounds (peak %d of 32767)" % after)
 
     shot = os.path.join(run.scratch, "quillory-window.png")
-    subprocess.run(["import", "-window", window, shot], env=run.env, check=True, timeout=30)
+    run.save_screenshot(window, shot)
     check(os.path.getsize(shot) > 0, "screenshot saved")
     if shots:
         shutil.copy(shot, os.path.join(shots, "quillory-window.png"))

@@ -40,27 +40,51 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name "Quillory test ho
 [ -n "$window" ] || fail "the host window never appeared"
 sleep 0.5
 
+# Waits (bounded) until the host reports a line of its state.
+seen() {
+    for _ in $(seq 1 "$2"); do
+        grep -qxF "$1" "$work/result.state" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+waitfor() {
+    seen "$1" 150 && return 0
+    cat "$work/result.state" >&2
+    fail "never saw $1"
+}
+# Clicks at x y until the host reports the line (a click can get lost while
+# the X server is busy), three tries at most.
+clickfor() {
+    for _ in 1 2 3; do
+        xdotool mousemove --sync "$1" "$2" click 1
+        seen "$3" 30 && return 0
+    done
+    waitfor "$3"
+}
+
+waitfor "current="
+
 # The bar at 1600 x 900: "All presets" is the second button, (36, 6, 26, 26).
-xdotool mousemove --sync 49 19 click 1
-sleep 0.5
+clickfor 49 19 "browser=1"
+waitfor "focus=list"
 shot browser-open
 
 # The browser panel is centred: its content starts at (420, 208); the search
 # field is its top-left 170 x 34.
-xdotool mousemove --sync 505 225 click 1
-sleep 0.2
+clickfor 505 225 "focus=search"
 xdotool type --delay 60 "tri"
-sleep 0.5
+waitfor "search=tri"
 shot browser-search
 
 # Return moves to the list, Down selects (and loads) the first match.
 xdotool key Return
-sleep 0.2
+waitfor "focus=list"
 xdotool key Down
-sleep 0.5
+waitfor "current=Korvo + Tri-Stereo Chorus"
 shot browser-picked
 xdotool key Return
-sleep 0.5
+waitfor "browser=0"
 shot bar-after
 
 touch "$work/result.quit"

@@ -2,15 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The first direct child of `parent` of the given type, or null.
-template <typename Child>
-Child* findChild(juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* found = dynamic_cast<Child*>(child))
-            return found;
-    return nullptr;
-}
+#include "tools/ComponentLookup.h"
 
 // A mouse event on `component` at `position`, for a press that began at
 // `pressedAt` (both in the component's pixels).

@@ -168,10 +168,16 @@ TEST_F(KeyTable, TypedValuesAreRoundedToTheStepAndLimited)
                     Case { kMarkI, 3, kLevel, "loud", 0.0f, "0.0" },    // no number reads as 0
                     Case { kMarkI, 3, kLevel, "-130", -24.0f, "-24.0" },
                     Case { kMarkI, 3, kCents, "250", 100.0f, "100.0" },
-                    // The bounds apply to the typed value itself: 8 becomes 4, an offset of 4 - 7.15.
-                    Case { kMarkI, 3, kBellRatio, "8", -3.15f, "4.00" },
-                    // -130 is limited to -24 first; -24 - 1.09 is then limited to the offset's -24.
+                    // The bounds are the offset's, around the factory value 7.15:
+                    // typing the shown value changes nothing, 8 is reachable.
+                    Case { kMarkI, 3, kBellRatio, "7.15", 0.0f, "7.15" },
+                    Case { kMarkI, 3, kBellRatio, "8", 0.85f, "8.00" },
+                    Case { kMarkI, 3, kBellRatio, "30", 4.0f, "11.15" },
+                    // -130 is as far down as the offset goes: 1.09 - 24.
                     Case { kKorvo, 10, kLevel, "-130", -24.0f, "-22.9" },
+                    // No number at all, however it is spelt, reads as 0.
+                    Case { kMarkI, 3, kLevel, "nan", 0.0f, "0.0" },
+                    Case { kMarkI, 3, kLevel, "inf", 24.0f, "24.0" },
                     // Rounding applies to the offset: 0.14 + 4.2 rounds to 4.3.
                     Case { kKorvo, 32, kLevel, "0.14", 4.3f, "0.1" } })
     {

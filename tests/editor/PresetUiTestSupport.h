@@ -15,42 +15,27 @@
 #include "editor/ui/Toolkit.h"
 #include "presets/PresetManager.h"
 #include "processor/MarloAudioProcessor.h"
-
-namespace juce
-{
-// The platform's single step of the message loop (the framework's own modal
-// loops are compiled out).
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
+#include "tests/editor/ToolkitTestSupport.h"
+#include "tests/presets/PresetTestSupport.h"
 
 namespace preset_ui_test
 {
 
+using presets_test::bytesOf;
+using presets_test::plainValue;
+using presets_test::presetText;
+using presets_test::setPlainValue;
+
 // Runs the message loop for about this long.
 inline void pump(int milliseconds = 50)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
+    toolkit_test::runMessageLoopFor(milliseconds);
 }
 
 // Runs the message loop until done() holds or the time is up.
 inline bool pumpUntil(const std::function<bool()>& done, int timeoutMilliseconds = 3000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMilliseconds;
-
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-    }
-
-    return true;
+    return toolkit_test::runMessageLoopUntil(done, timeoutMilliseconds);
 }
 
 // The smallest editor the bar needs: it holds the bar at the top, keeps
@@ -84,32 +69,6 @@ public:
 
     std::unique_ptr<PresetBar> bar;
 };
-
-inline std::string bytesOf(const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData(data);
-    return std::string(static_cast<const char*>(data.getData()), data.getSize());
-}
-
-inline void setPlainValue(MarloAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    ASSERT_NE(parameter, nullptr) << id;
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-inline float plainValue(MarloAudioProcessor& processor, const juce::String& id)
-{
-    auto* parameter = processor.apvts.getParameter(id);
-    return parameter == nullptr ? -1000.0f : parameter->convertFrom0to1(parameter->getValue());
-}
-
-// A preset file as someone else's copy of the program might have written it.
-inline juce::String presetText(const juce::String& nameAttribute)
-{
-    return "<?xml version=\"1.0\"?>\n<QLPreset " + nameAttribute + "><params/></QLPreset>\n";
-}
 
 template <typename Type>
 Type* findChild(juce::Component& parent, const juce::String& name)
@@ -256,11 +215,6 @@ protected:
 
 namespace juce
 {
-inline void PrintTo(const File& file, std::ostream* out)
-{
-    *out << file.getFullPathName();
-}
-
 inline void PrintTo(const String& text, std::ostream* out)
 {
     *out << '"' << text << '"';

@@ -1,7 +1,9 @@
 // A window at the top-left corner of the screen that shows the instrument's
 // editor and nothing else, for tests that drive it with a real mouse and
 // keyboard. Usage: quillory-test-host <result file>
-// Once "<result file>.quit" exists it writes the current preset's name into
+// Every tenth of a second it writes what a script needs to wait for into
+// "<result file>.state" (browser shown, focus, search text, current preset);
+// once "<result file>.quit" exists it writes the current preset's name into
 // the result file and quits.
 #include <memory>
 
@@ -103,12 +105,66 @@ private:
     void timerCallback() override
     {
         if (result.getSiblingFile(result.getFileName() + ".quit").exists())
+        {
             quit();
+            return;
+        }
+
+        const auto text = describe();
+
+        if (text != lastState)
+        {
+            lastState = text;
+            const auto state = result.getSiblingFile(result.getFileName() + ".state");
+            const auto temporary = state.getSiblingFile(state.getFileName() + ".new");
+            if (temporary.replaceWithText(text, false, false, "\n"))
+                temporary.moveFileTo(state);
+        }
+    }
+
+    // One "key=value" line each.
+    juce::String describe() const
+    {
+        juce::String browser = "0", search;
+
+        if (auto* editor = window != nullptr ? window->getContentComponent() : nullptr)
+        {
+            for (auto* child : editor->getChildren())
+            {
+                auto* overlay = dynamic_cast<ui::Overlay*>(child);
+
+                if (overlay == nullptr || !overlay->isVisible() || overlay->title != "Presets")
+                    continue;
+
+                browser = "1";
+
+                for (auto* part : overlay->content->getChildren())
+                    if (auto* field = dynamic_cast<juce::TextEditor*>(part))
+                        search = field->getText();
+            }
+        }
+
+        juce::String focus = "none";
+
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        {
+            if (dynamic_cast<juce::TextEditor*>(focused) != nullptr)
+                focus = "search";
+            else if (dynamic_cast<juce::ListBox*>(focused) != nullptr
+                     || focused->findParentComponentOfClass<juce::ListBox>() != nullptr)
+                focus = "list";
+            else
+                focus = "other";
+        }
+
+        return "browser=" + browser + "\nfocus=" + focus + "\nsearch=" + search
+               + "\ncurrent=" + processor->presets().current + "\n";
     }
 
     juce::File result;
     std::unique_ptr<MarloAudioProcessor> processor;
     std::unique_ptr<HostWindow> window;
+    juce::String lastState;
 };
 
 } // namespace

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/EditPanel.h"
 #include "editor/KeyTablePanel.h"
+#include "editor/PresetBar.h"
 #include "processor/MarloAudioProcessor.h"
 
 namespace
@@ -193,10 +193,10 @@ TEST(ProcessBlock, AllocatesNothing)
     EXPECT_EQ(total, 0) << "allocations inside processBlock over " << blocks << " blocks";
 }
 
-// The message thread's side of the same rule: while the pages' own timers run
-// and the key table is dragged, typed into and reset on the message thread,
-// the audio thread keeps rendering, allocates nothing and never waits for
-// the message thread.
+// The message thread's side of the same rule: while an editor is open with
+// its timers running and the key table is dragged, typed into and reset on
+// the message thread, the audio thread keeps rendering, allocates nothing
+// and never waits for the message thread.
 class KeyTableEdits : private juce::Timer
 {
 public:
@@ -267,10 +267,22 @@ TEST(ProcessBlock, AllocatesNothingWhileTheKeyTableIsDragged)
     processor->setRateAndBufferSizeDetails(48000.0, kBlockSize);
     processor->prepareToPlay(48000.0, kBlockSize);
 
-    EditPanel parameters(*processor);
-    KeyTablePanel keys(*processor);
-    parameters.setBounds(0, 0, 1600, 862);
-    keys.setBounds(0, 0, 1600, 862);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor->createEditor());
+    ASSERT_NE(editor, nullptr);
+    KeyTablePanel* keys = nullptr;
+    PresetBar* bar = nullptr;
+    for (auto* child : editor->getChildren())
+    {
+        if (auto* page = dynamic_cast<KeyTablePanel*>(child))
+            keys = page;
+        if (auto* b = dynamic_cast<PresetBar*>(child))
+            bar = b;
+    }
+    ASSERT_NE(keys, nullptr);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->onTab != nullptr);
+    bar->onTab(2); // as the "KEYS" tab does
+    ASSERT_TRUE(keys->isVisible());
 
     std::atomic<bool> stop { false }, audioDone { false };
     std::atomic<long> audioAllocations { 0 };
@@ -298,7 +310,7 @@ TEST(ProcessBlock, AllocatesNothingWhileTheKeyTableIsDragged)
     });
 
     auto* messages = juce::MessageManager::getInstance();
-    KeyTableEdits edits(keys, [messages] { messages->stopDispatchLoop(); });
+    KeyTableEdits edits(*keys, [messages] { messages->stopDispatchLoop(); });
     // A test that hangs is a failure too: stop the loop after a generous while.
     juce::Timer::callAfterDelay(60000, [messages] { messages->stopDispatchLoop(); });
     messages->runDispatchLoop();

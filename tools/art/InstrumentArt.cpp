@@ -177,8 +177,8 @@ void paintLid(Graphics& g)
     paintTrim(g, lidFrontY, trimBottom);
 }
 
-void paintTextCentred(Graphics& g, const juce::Font& font, const juce::String& text, float cx, float baseline,
-                      const juce::FillType& fill, Colour shadow)
+// The outline of a line of text whose ink is centred on cx, on the baseline.
+juce::Path textPathCentred(const juce::Font& font, const juce::String& text, float cx, float baseline)
 {
     juce::GlyphArrangement glyphs;
     glyphs.addLineOfText(font, text, 0.0f, 0.0f);
@@ -187,6 +187,13 @@ void paintTextCentred(Graphics& g, const juce::Font& font, const juce::String& t
     glyphs.createPath(path);
     // Letter spacing adds space after the last letter too; centre on the ink.
     path.applyTransform(juce::AffineTransform::translation(cx - bounds.getCentreX(), baseline));
+    return path;
+}
+
+void paintTextCentred(Graphics& g, const juce::Font& font, const juce::String& text, float cx, float baseline,
+                      const juce::FillType& fill, Colour shadow)
+{
+    const auto path = textPathCentred(font, text, cx, baseline);
     g.setColour(shadow);
     g.fillPath(path, juce::AffineTransform::translation(0.0f, 3.0f));
     g.setFillType(fill);
@@ -196,12 +203,7 @@ void paintTextCentred(Graphics& g, const juce::Font& font, const juce::String& t
 // Raised chrome lettering: a dark rim, the face, a bright top edge.
 void paintChromeText(Graphics& g, const juce::Font& font, const juce::String& text, float cx, float baseline)
 {
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(font, text, 0.0f, 0.0f);
-    const auto bounds = glyphs.getBoundingBox(0, -1, true);
-    juce::Path path;
-    glyphs.createPath(path);
-    path.applyTransform(juce::AffineTransform::translation(cx - bounds.getCentreX(), baseline));
+    const auto path = textPathCentred(font, text, cx, baseline);
     const auto ink = path.getBounds();
 
     juce::DropShadow(Colour(0xd0000000), 10, { 0, 6 }).drawForPath(g, path);
