@@ -662,6 +662,35 @@ void Synth::startSounding(Voice& v)
     return sum;
 }
 
+// One sample of a voice's hammer noise before its resonators: filters the
+// drawn value x, follows the envelope and advances the decays. Returns the
+// excitation e, which sounds as noiseDirect * e and drives the bank.
+[[gnu::always_inline]] static inline double noiseExcitation(Synth::Voice& v, double x, bool bank) noexcept
+{
+    if (v.noiseHpCoef > 0.0)
+    {
+        const double y = (v.noiseHp + x - v.noisePrevX) * v.noiseHpCoef;
+        v.noisePrevX = x;
+        v.noiseHp = y;
+        x = y;
+    }
+    v.noiseLp1 += (x - v.noiseLp1) * v.noiseLpCoef;
+    v.noiseLp2 += (v.noiseLp1 - v.noiseLp2) * v.noiseLpCoef;
+    double h = v.noiseLp2;
+    if (bank)
+    {
+        v.noiseLp3 += (v.noiseLp2 - v.noiseLp3) * v.noiseLpCoef;
+        v.noiseLp4 += (v.noiseLp3 - v.noiseLp4) * v.noiseLpCoef;
+        h = v.noiseLp4;
+    }
+    v.noiseEnv += (v.thudAmp + v.noiseLevel - v.noiseEnv) * 0.01;
+    const double e = h * v.noiseGain * v.noiseEnv;
+    v.noiseLevel *= v.noiseDecay;
+    v.thudAmp *= v.thudDecay;
+    --v.noiseSamples;
+    return e;
+}
+
 // Built twice (see OMBREL_AVX2_CLONES): the resonator bank runs four
 // resonators per instruction where the CPU allows.
 OMBREL_AVX2_CLONES
@@ -670,26 +699,8 @@ void Synth::renderNoise(Voice& v, int n)
     const bool bank = v.bankCount > 0;
     for (int i = 0; i < n; ++i)
     {
-        double x = drawNoise(rngB);
-        if (v.noiseHpCoef > 0.0)
-        {
-            const double y = (v.noiseHp + x - v.noisePrevX) * v.noiseHpCoef;
-            v.noisePrevX = x;
-            v.noiseHp = y;
-            x = y;
-        }
-        v.noiseLp1 += (x - v.noiseLp1) * v.noiseLpCoef;
-        v.noiseLp2 += (v.noiseLp1 - v.noiseLp2) * v.noiseLpCoef;
-        double h = v.noiseLp2;
-        if (bank)
-        {
-            v.noiseLp3 += (v.noiseLp2 - v.noiseLp3) * v.noiseLpCoef;
-            v.noiseLp4 += (v.noiseLp3 - v.noiseLp4) * v.noiseLpCoef;
-            h = v.noiseLp4;
-        }
-        v.noiseEnv += (v.thudAmp + v.noiseLevel - v.noiseEnv) * 0.01;
-        const double e = h * v.noiseGain * v.noiseEnv;
-        double o = v.noiseDirect * e;
+        const double e = noiseExcitation(v, drawNoise(rngB), bank);
+        const double o = v.noiseDirect * e;
         if (bank)
         {
             mixB[i] += o + resonateBank(v, e);
@@ -698,19 +709,8 @@ void Synth::renderNoise(Voice& v, int n)
         {
             mixA[i] += o;
         }
-        v.noiseLevel *= v.noiseDecay;
-        v.thudAmp *= v.thudDecay;
-        --v.noiseSamples;
     }
-
-    if (v.noiseSamples >= 1 && bank)
-    {
-        double energy = 0.0;
-        for (int r = 0; r < v.bankCount; ++r)
-            energy += v.bankY1[r] * v.bankY1[r] + v.bankY2[r] * v.bankY2[r];
-        if (v.noiseLevel < 1e-6 && v.thudAmp < 1e-6 && energy * v.bankCount < silenceThr * silenceThr)
-            v.noiseSamples = 0;
-    }
+    endQuietNoise(v);
 }
 
 // The hammer noise of one voice without its resonator bank: the noise that
@@ -720,30 +720,9 @@ void Synth::driveNoise(Voice& v, int n, VoiceRows& row)
     const bool bank = v.bankCount > 0;
     for (int i = 0; i < n; ++i)
     {
-        double x = drawNoise(rngB);
-        if (v.noiseHpCoef > 0.0)
-        {
-            const double y = (v.noiseHp + x - v.noisePrevX) * v.noiseHpCoef;
-            v.noisePrevX = x;
-            v.noiseHp = y;
-            x = y;
-        }
-        v.noiseLp1 += (x - v.noiseLp1) * v.noiseLpCoef;
-        v.noiseLp2 += (v.noiseLp1 - v.noiseLp2) * v.noiseLpCoef;
-        double h = v.noiseLp2;
-        if (bank)
-        {
-            v.noiseLp3 += (v.noiseLp2 - v.noiseLp3) * v.noiseLpCoef;
-            v.noiseLp4 += (v.noiseLp3 - v.noiseLp4) * v.noiseLpCoef;
-            h = v.noiseLp4;
-        }
-        v.noiseEnv += (v.thudAmp + v.noiseLevel - v.noiseEnv) * 0.01;
-        const double e = h * v.noiseGain * v.noiseEnv;
+        const double e = noiseExcitation(v, drawNoise(rngB), bank);
         row.noiseE[i] = e;
         row.noiseO[i] = v.noiseDirect * e;
-        v.noiseLevel *= v.noiseDecay;
-        v.thudAmp *= v.thudDecay;
-        --v.noiseSamples;
     }
     row.noiseBank = bank;
     row.noiseOut = row.noiseO; // the bank's lanes replace it with o + the resonators
