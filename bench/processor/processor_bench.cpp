@@ -3,10 +3,11 @@
 // held and every effect on, 20 s at 48 kHz), MIDI included. Prints the
 // real-time factor (seconds of audio per CPU second) and block times. Then the
 // idle cost: CPU time per second of audio with no note sounding, with the
-// default parameters and with every effect on.
+// default parameters and with every effect on. --idle prints the idle lines only.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -106,25 +107,26 @@ void idle(bool effects)
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     const long total = static_cast<long>(kSeconds * kRate);
-    double cpu = 0.0;
+    // One reading around all blocks: reading the thread's CPU clock is a
+    // system call that costs more than an idle block.
+    const double c0 = threadSeconds();
     for (long done = 0; done < total; done += blockSize)
-    {
-        const double c0 = threadSeconds();
         p->processBlock(buffer, midi);
-        cpu += threadSeconds() - c0;
-    }
+    const double cpu = threadSeconds() - c0;
     std::printf("idle, block %4d, %s: %7.3f ms CPU per second of audio\n", blockSize,
                 effects ? "every effect on  " : "default parameters", cpu / kSeconds * 1e3);
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    const bool idleOnly = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
     std::printf("Quillory processor benchmark (processBlock, one thread, 48 kHz)\n");
-    for (int blockSize : { 32, 128, 512 })
-        dense(blockSize);
+    if (!idleOnly)
+        for (int blockSize : { 32, 128, 512 })
+            dense(blockSize);
     idle(false);
     idle(true);
     return 0;
