@@ -217,12 +217,15 @@ void Synth::renderChain(float* left, float* right, int count, bool silent)
         silent = silent && allSilent(s, count);
     }
 
-    // The stages that run in place on s.
-    const auto inPlace = [&](bool on, bool& rests, auto&& atRest, auto&& process) {
+    // The stages that run in place on s; a resting one only lets time pass.
+    const auto inPlace = [&](bool on, bool& rests, auto&& atRest, auto&& process, auto&& pass) {
         if (!on)
             return;
         if (silent && (rests || (rests = atRest())))
+        {
+            pass();
             return;
+        }
         if (!written)
             writeSilence(s);
         written = true;
@@ -231,15 +234,18 @@ void Synth::renderChain(float* left, float* right, int count, bool silent)
         rests = false;
         silent = silentIn && allSilent(s, count);
     };
+    const auto still = [] {};
     Preamp preamp = preampView();
-    inPlace(true, rest.preamp, [&] { return preamp.rests(); }, [&](bool) { preamp.process(s, count); });
+    inPlace(true, rest.preamp, [&] { return preamp.rests(); }, [&](bool) { preamp.process(s, count); }, still);
     Enhancer enhancer = enhancerView();
     inPlace(c.enhancer, rest.enhancer, [&] { return enhancer.rests(c); },
-            [&](bool) { enhancer.process(s, count, c); });
+            [&](bool) { enhancer.process(s, count, c); }, still);
     Exciter exciter { exciterHP };
-    inPlace(c.exciter, rest.exciter, [&] { return exciter.rests(c); }, [&](bool) { exciter.process(s, count, c); });
+    inPlace(c.exciter, rest.exciter, [&] { return exciter.rests(c); }, [&](bool) { exciter.process(s, count, c); },
+            still);
     AmpCabinet amp = ampView();
-    inPlace(c.amp, rest.amp, [&] { return amp.rests(); }, [&](bool silentIn) { amp.process(s, count, silentIn); });
+    inPlace(c.amp, rest.amp, [&] { return amp.rests(); }, [&](bool silentIn) { amp.process(s, count, silentIn); },
+            [&] { amp.skip(count); });
 
     bool stereo = false; // l and r hold the samples
     Chorus chorus = chorusView();
