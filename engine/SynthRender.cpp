@@ -181,7 +181,7 @@ Enhancer Synth::enhancerView() noexcept
 
 AmpCabinet Synth::ampView() noexcept
 {
-    return { ampIn, ampOut, ampPrev, cabIR, cabHist, cabPos, chainRest.cabSilent };
+    return { ampIn, ampOut, ampPrev, cabIR, cabHist, cabPos, chainRest.cabSilent, &cabFft };
 }
 
 Chorus Synth::chorusView() noexcept
