@@ -57,8 +57,6 @@ void AmpCabinet::prepare(double fs)
     resampleCabinet(fs, ir);
     hist.assign(2 * ir.size(), 0.0);
     pos = 0;
-    if (fft != nullptr && fft->block > 0)
-        fft->prepare(ir, fft->block);
     silentRun = kSilentRunCap;
 }
 
@@ -76,8 +74,6 @@ void AmpCabinet::reset() noexcept
     ampPrev = 0.0;
     std::fill(hist.begin(), hist.end(), 0.0);
     silentRun = kSilentRunCap;
-    if (fft != nullptr && fft->block > 0)
-        fft->reset();
 }
 
 inline double AmpCabinet::convolve(int32_t at) const noexcept
@@ -88,17 +84,6 @@ inline double AmpCabinet::convolve(int32_t at) const noexcept
     double sum = 0.0;
 #pragma omp simd reduction(+ : sum)
     for (int t = 0; t < length; ++t)
-        sum += r[t] * h[t];
-    return sum;
-}
-
-inline double AmpCabinet::convolveHead(int32_t at, int taps) const noexcept
-{
-    const double* h = hist.data() + at;
-    const double* r = ir.data();
-    double sum = 0.0;
-#pragma omp simd reduction(+ : sum)
-    for (int t = 0; t < taps; ++t)
         sum += r[t] * h[t];
     return sum;
 }
@@ -122,7 +107,7 @@ void AmpCabinet::process(double* s, int count, bool silentIn) noexcept
         prev = x;
         h[p] = y;
         h[p + length] = y;
-        const double sum = fft != nullptr && fft->block > 0 ? convolveHead(p, fft->block) + fft->step(y) : convolve(p);
+        const double sum = convolve(p);
         p = (p > 0 ? p : length) - 1;
         s[i] = sum * out;
     }

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "CabinetFft.h"
 #include "OutputChain.h"
 
 namespace ombrel
@@ -20,7 +19,6 @@ struct AmpCabinet
     std::vector<double>& hist; // the last ir.size() tanh outputs, twice over so a read never wraps
     int32_t& pos;              // where the next output goes; runs downwards
     int32_t& silentRun;        // +0 entries written last in a row
-    CabinetFft* fft = nullptr; // prototype: the tail by FFT where its block is set
 
     // Resamples the cabinet response to the device rate and sizes the history (allocates).
     void prepare(double fs);
@@ -39,7 +37,6 @@ struct AmpCabinet
 
 private:
     double convolve(int32_t at) const noexcept; // the cabinet's output for the history at position at
-    double convolveHead(int32_t at, int taps) const noexcept;
 };
 
 } // namespace ombrel

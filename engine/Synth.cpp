@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace ombrel
 {
@@ -12,8 +11,6 @@ Synth::Synth()
       bankGroup(1), rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(kMaxGroupsAtOnce), extraGroup(1)
 {
     sounding.reserve(kNumRecords);
-    if (const char* b = std::getenv("QUILLORY_CAB_FFT"))
-        cabFft.block = std::atoi(b);
     // Three rows per core lane, one per line lane, one per bank lane; core groups (two kinds), line and bank groups each leave at most one lane group part-filled.
     laneOut.assign(static_cast<size_t>(2 * kChunk) * (5 * kNumRecords + 10 * kMaxLanes), 0.0);
     sizeForRate(44100.0);

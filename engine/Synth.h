@@ -287,7 +287,6 @@ public:
     // Silence passes resting stages without per-sample work. Tests turn it off
     // to compare with the full per-sample path.
     bool idleShortcut = true;
-    CabinetFft cabFft; // prototype: QUILLORY_CAB_FFT=B computes the cabinet's tail by FFT in blocks of B
 
 private:
     // One chunk's working rows for each sounding voice: its pickup output,

@@ -181,7 +181,7 @@ Enhancer Synth::enhancerView() noexcept
 
 AmpCabinet Synth::ampView() noexcept
 {
-    return { ampIn, ampOut, ampPrev, cabIR, cabHist, cabPos, chainRest.cabSilent, &cabFft };
+    return { ampIn, ampOut, ampPrev, cabIR, cabHist, cabPos, chainRest.cabSilent };
 }
 
 Chorus Synth::chorusView() noexcept
