@@ -57,6 +57,7 @@ void AmpCabinet::prepare(double fs)
     resampleCabinet(fs, ir);
     hist.assign(2 * ir.size(), 0.0);
     pos = 0;
+    tailPart.prepare(ir);
     silentRun = kSilentRunCap;
 }
 
@@ -73,17 +74,23 @@ void AmpCabinet::reset() noexcept
 {
     ampPrev = 0.0;
     std::fill(hist.begin(), hist.end(), 0.0);
+    tailPart.reset();
     silentRun = kSilentRunCap;
 }
 
-inline double AmpCabinet::convolve(int32_t at) const noexcept
+int AmpCabinet::headTaps() const noexcept
 {
     const int length = static_cast<int>(ir.size());
+    return directSum ? length : std::min(length, CabinetConvolver::kBlock);
+}
+
+inline double AmpCabinet::convolve(int32_t at, int taps) const noexcept
+{
     const double* h = hist.data() + at;
     const double* r = ir.data();
     double sum = 0.0;
 #pragma omp simd reduction(+ : sum)
-    for (int t = 0; t < length; ++t)
+    for (int t = 0; t < taps; ++t)
         sum += r[t] * h[t];
     return sum;
 }
@@ -96,6 +103,7 @@ void AmpCabinet::process(double* s, int count, bool silentIn) noexcept
     const int32_t run = !quiet ? 0 : isSilent(ampPrev) ? addRun(silentRun, count) : std::max(count - 1, 0);
     // Working copies: the buffers cannot alias them.
     const int length = static_cast<int>(ir.size());
+    const int head = headTaps();
     const double in = ampIn, out = ampOut;
     double prev = ampPrev;
     int32_t p = pos;
@@ -107,7 +115,7 @@ void AmpCabinet::process(double* s, int count, bool silentIn) noexcept
         prev = x;
         h[p] = y;
         h[p + length] = y;
-        const double sum = convolve(p);
+        const double sum = directSum ? convolve(p, head) : convolve(p, head) + tailPart.step(y);
         p = (p > 0 ? p : length) - 1;
         s[i] = sum * out;
     }
@@ -120,7 +128,8 @@ bool AmpCabinet::rests() const noexcept
 {
     const double x = 0.0 * ampIn;
     return silentRun >= static_cast<int32_t>(ir.size()) && isSilent(x) && isSilent(ampPrev)
-           && isSilent(tanhSlope(ampPrev, x)) && isSilent(convolve(pos) * ampOut);
+           && isSilent(tanhSlope(ampPrev, x)) && (directSum || tailPart.rests())
+           && isSilent(convolve(pos, headTaps()) * ampOut);
 }
 
 void AmpCabinet::skip(int count) noexcept
@@ -128,6 +137,8 @@ void AmpCabinet::skip(int count) noexcept
     const int length = static_cast<int>(ir.size());
     if (length > 0)
         pos = ((pos - count) % length + length) % length;
+    if (!directSum)
+        tailPart.skip(count);
 }
 
 } // namespace ombrel

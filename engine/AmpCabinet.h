@@ -3,13 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "CabinetConvolver.h"
 #include "OutputChain.h"
 
 namespace ombrel
 {
 
 // Amplifier and cabinet: the amplifier's tanh, anti-aliased through its
-// antiderivative, then the cabinet's impulse response. A view of the engine's records.
+// antiderivative, then the cabinet's impulse response: its first taps summed
+// directly, the rest by the partitioned convolver. A view of the engine's records.
 struct AmpCabinet
 {
     double& ampIn;  // gain into the tanh
@@ -19,6 +21,8 @@ struct AmpCabinet
     std::vector<double>& hist; // the last ir.size() tanh outputs, twice over so a read never wraps
     int32_t& pos;              // where the next output goes; runs downwards
     int32_t& silentRun;        // +0 entries written last in a row
+    CabinetConvolver& tailPart; // every tap from CabinetConvolver::kBlock on
+    bool directSum;             // tests only: the whole response summed directly, the convolver unused
 
     // Resamples the cabinet response to the device rate and sizes the history (allocates).
     void prepare(double fs);
@@ -36,7 +40,9 @@ struct AmpCabinet
     void skip(int count) noexcept;
 
 private:
-    double convolve(int32_t at) const noexcept; // the cabinet's output for the history at position at
+    // The sum of the first taps taps with the history at position at.
+    double convolve(int32_t at, int taps) const noexcept;
+    int headTaps() const noexcept;
 };
 
 } // namespace ombrel

@@ -49,6 +49,11 @@ struct ChainSettings
 // fs2 is the internal rate (twice the device rate); tremNorm the tremolo's normalisation.
 ChainSettings chainSettingsFor(const Params& p, double fs2, double tremNorm) noexcept;
 
+// While the chain's input is silent, filter states below this become +0
+// (far above the smallest normal double, 2^-1022, which the filters' decaying
+// cycles hover just above; see Synth::flushIdleChain).
+constexpr double kIdleFlushBelow = 0x1p-1000;
+
 // A run length that no ring reaches twice over; counts stop there.
 constexpr int32_t kSilentRunCap = 1 << 30;
 

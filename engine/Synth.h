@@ -242,6 +242,7 @@ public:
     std::vector<double> cabIR;
     std::vector<double> cabHist;
     int32_t cabPos = 0;
+    CabinetConvolver cabTail; // the cabinet response after its first taps
     double symSmoothed = -1e9;
     double symTarget = 0.0;
     double mixA[2 * kChunk] {};
@@ -287,6 +288,12 @@ public:
     // Silence passes resting stages without per-sample work. Tests turn it off
     // to compare with the full per-sample path.
     bool idleShortcut = true;
+    // While the chain's input is silent, states too small to reach the output
+    // are set to +0 (see flushIdleChain). Tests turn it off to compare.
+    bool idleFlush = true;
+    // Tests only: the cabinet as one direct sum over its whole response, the
+    // exact reference for the partitioned convolution. Set before prepare.
+    bool exactCabinet = false;
 
 private:
     // One chunk's working rows for each sounding voice: its pickup output,
@@ -353,6 +360,8 @@ private:
     // The output chain over one chunk; silent: mixA and mixB are +0 throughout
     // (they need not hold it).
     void renderChain(float* left, float* right, int count, bool silent);
+    // Sets the chain's filter states that are too small to be heard to +0.
+    void flushIdleChain() noexcept;
     // The chain's stages as views of the records above.
     Drive driveView() noexcept;
     Preamp preampView() noexcept;

@@ -155,13 +155,45 @@ void Synth::render(float* left, float* right, int n)
                                               return true;
                                           }),
                            sounding.end());
-            silent = idleShortcut && allSilent(mixA, 2 * count) && allSilent(mixB, 2 * count);
+            silent = allSilent(mixA, 2 * count) && allSilent(mixB, 2 * count);
         }
-        renderChain(left, right, count, silent);
+        if (silent && idleFlush)
+            flushIdleChain();
+        renderChain(left, right, count, silent && idleShortcut);
         left += count;
         right += count;
         n -= count;
     }
+}
+
+// After a note has rung out, some recursive filters settle into cycles of
+// values just above the smallest normal double instead of reaching +0, and a
+// stage that never reaches +0 never rests. While the chain's input is silent,
+// their states below kIdleFlushBelow become +0. Such a state reaches the
+// output scaled by the chain's gains (far below 2^900), so below 2^-100,
+// which the float output holds as a signed zero (its smallest step is 2^-149).
+void Synth::flushIdleChain() noexcept
+{
+    bool flushed = false;
+    const auto flush = [&flushed](double& x) {
+        if (x != 0.0 && std::abs(x) < kIdleFlushBelow)
+        {
+            x = 0.0;
+            flushed = true;
+        }
+    };
+    const auto flushFilter = [&flush](Biquad& f) {
+        flush(f.s1);
+        flush(f.s2);
+    };
+    for (Biquad* f : { &voicingLP, &peak450, &shelf2k5, &lp8k5, &bassShelf, &trebleTilt, &exciterHP[0],
+                       &exciterHP[1], &chorusLP[0], &chorusLP[1], &chorusLP[2] })
+        flushFilter(*f);
+    for (double* x : { &svfS1, &svfS2, &plate.lowCutState, &plate.bandState, &plate.dampL, &plate.dampR })
+        flush(*x);
+    // A stage whose state changed is checked again before it rests.
+    if (flushed)
+        chainRest.forgetStages();
 }
 
 Drive Synth::driveView() noexcept
@@ -181,7 +213,7 @@ Enhancer Synth::enhancerView() noexcept
 
 AmpCabinet Synth::ampView() noexcept
 {
-    return { ampIn, ampOut, ampPrev, cabIR, cabHist, cabPos, chainRest.cabSilent };
+    return { ampIn, ampOut, ampPrev, cabIR, cabHist, cabPos, chainRest.cabSilent, cabTail, exactCabinet };
 }
 
 Chorus Synth::chorusView() noexcept

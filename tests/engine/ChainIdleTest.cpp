@@ -4,6 +4,9 @@
 // the chain's whole state bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -58,6 +61,14 @@ std::vector<Record> chainState(const Synth& s)
     add(out, "ampPrev", s.ampPrev);
     add(out, "cabHist", s.cabHist);
     add(out, "cabPos", s.cabPos);
+    const CabinetConvolver& t = s.cabTail;
+    add(out, "cabTail windowsRe", t.windowsRe);
+    add(out, "cabTail windowsIm", t.windowsIm);
+    add(out, "cabTail newest", t.newest);
+    add(out, "cabTail silentWindows", t.silentWindows);
+    add(out, "cabTail recent", t.recent);
+    add(out, "cabTail fill", t.fill);
+    add(out, "cabTail tail", t.tail);
     add(out, "chorusBuf", s.chorusBuf);
     add(out, "chorusPos", s.chorusPos);
     add(out, "chorusPhase", s.chorusPhase);
@@ -274,6 +285,98 @@ TEST_P(ChainIdle, ShortcutGivesTheFullPathsOutputAndState)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ChainIdle, testing::ValuesIn(cases()),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Renders the script (without its checks) on the synth; returns left then right.
+std::vector<float> renderScript(Synth& synth, const Case& c)
+{
+    Params p;
+    c.setup(p);
+    synth.prepare(c.rate);
+    synth.setParams(p);
+    std::vector<float> out, left(static_cast<size_t>(c.block)), right(static_cast<size_t>(c.block));
+    for (const Step& step : c.script)
+        switch (step.kind)
+        {
+            case Step::play:
+                for (long done = 0, end = static_cast<long>(step.seconds * c.rate); done < end; done += c.block)
+                {
+                    const int n = static_cast<int>(std::min<long>(c.block, end - done));
+                    synth.setParams(p);
+                    synth.render(left.data(), right.data(), n);
+                    out.insert(out.end(), left.begin(), left.begin() + n);
+                    out.insert(out.end(), right.begin(), right.begin() + n);
+                }
+                break;
+            case Step::strike: synth.noteOn(step.note, 0.8f); break;
+            case Step::lift: synth.noteOff(step.note); break;
+            case Step::change:
+                step.edit(p);
+                synth.setParams(p);
+                break;
+            case Step::rested: break;
+        }
+    return out;
+}
+
+// While the chain's input is silent, filter states below 2^-1000 become +0.
+// Such a state reaches the output scaled by the chain's gains, far below 2^900,
+// so the flush may change an output sample by less than 2^-100: nothing a
+// float shows but the sign of a zero, and far below the 24-bit step (2^-23).
+constexpr double kFlushBound = 0x1p-100;
+
+class IdleFlush : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(IdleFlush, ChangesTheOutputByLessThanTheBound)
+{
+    const Case& c = GetParam();
+    auto flushed = std::make_unique<Synth>(), kept = std::make_unique<Synth>();
+    kept->idleFlush = false;
+    const std::vector<float> a = renderScript(*flushed, c), b = renderScript(*kept, c);
+    ASSERT_EQ(a.size(), b.size());
+    double largest = 0.0;
+    size_t signsOfZero = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        largest = std::max(largest, std::abs(double(a[i]) - double(b[i])));
+        signsOfZero += a[i] == b[i] && std::signbit(a[i]) != std::signbit(b[i]);
+    }
+    EXPECT_LE(largest, kFlushBound);
+    std::printf("[ measured ] largest difference %g, %zu zeros of the other sign\n", largest, signsOfZero);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, IdleFlush, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// After a note has rung out with every effect on, the flush lets every stage
+// rest (the shortcut runs); without it the filters keep circulating values
+// just above the flush-to-zero limit and never rest.
+TEST(IdleFlushRest, EveryStageRestsAfterANoteHasRungOut)
+{
+    for (const bool flush : { true, false })
+    {
+        auto synth = std::make_unique<Synth>();
+        synth->idleFlush = flush;
+        Params p;
+        allOn(p);
+        synth->prepare(48000.0);
+        synth->setParams(p);
+        float l[128], r[128];
+        const auto play = [&](double seconds) {
+            for (long done = 0; done < static_cast<long>(seconds * 48000.0); done += 128)
+                synth->render(l, r, 128);
+        };
+        synth->noteOn(60, 1.0f);
+        synth->noteOn(64, 1.0f);
+        play(0.5);
+        synth->noteOff(60);
+        synth->noteOff(64);
+        play(40.0); // the plate's tank needs about 30 s to fall below the float's smallest normal
+        EXPECT_TRUE(synth->sounding.empty());
+        EXPECT_EQ(everyStageRests(*synth), flush) << (flush ? "with" : "without") << " the flush";
+    }
+}
 
 // The comparison above sees a difference: a chain whose tremolo phase moved
 // on differs from one whose did not.
