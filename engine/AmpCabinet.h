@@ -40,7 +40,7 @@ struct AmpCabinet
     void skip(int count) noexcept;
 
 private:
-    // The sum of the first taps taps with the history at position at.
+    // The response's first `taps` taps summed with the history at position at.
     double convolve(int32_t at, int taps) const noexcept;
     int headTaps() const noexcept;
 };

@@ -20,9 +20,10 @@ namespace ombrel
 struct CabinetConvolver
 {
     // Head length and partition length: the direct head costs kBlock products
-    // per sample, the transforms and spectral products about 2 log2(2 kBlock)
-    // + the number of partitions butterflies; 128 is near the least of their
-    // sum for responses of 1 to 2 thousand taps.
+    // per sample, the transforms about 2 log2(2 kBlock) butterflies and the
+    // spectral products one per partition. Measured with every effect on at
+    // 48 and 96 kHz, 64 and 128 cost alike and 256 more; 128 keeps fewer
+    // partitions to walk.
     static constexpr int kBlock = 128;
     static constexpr int kSize = 2 * kBlock; // transform length
     static constexpr int kBins = kBlock + 1; // of a real signal's spectrum

@@ -49,15 +49,13 @@ struct SignalCase
     double seconds;
 };
 
-constexpr double kTwoPiHere = 6.283185307179586;
-
 double chordAt(int i, double fs, double level)
 {
     const double t = i / fs;
     const double notes[] = { 130.81, 164.81, 196.0, 246.94, 523.25 };
     double sum = 0.0;
     for (int k = 0; k < 5; ++k)
-        sum += std::sin(kTwoPiHere * notes[k] * t + k) * std::exp(-1.5 * t * (k + 1));
+        sum += std::sin(kTwoPi * notes[k] * t + k) * std::exp(-1.5 * t * (k + 1));
     return level * sum;
 }
 
@@ -113,12 +111,11 @@ TEST_P(CabinetSum, PartitionedStaysWithinTheBoundOfTheDirectSum)
         amp.reset();
     }
     const int total = static_cast<int>(c.seconds * c.rate);
-    constexpr int kChunkHere = 32;
     double peak = 0.0, largest = 0.0, inputPeak = 0.0;
-    for (int start = 0; start < total; start += kChunkHere)
+    for (int start = 0; start < total; start += kChunk)
     {
-        const int n = std::min(kChunkHere, total - start);
-        double x[2][kChunkHere];
+        const int n = std::min(kChunk, total - start);
+        double x[2][kChunk];
         bool silent = true;
         for (int i = 0; i < n; ++i)
         {
@@ -160,14 +157,14 @@ TEST(CabinetSumBound, SeesAChangedTap)
     records[0].ir[300] += 1e-3 * largestTap;
     records[0].tail.prepare(records[0].ir);
     double peak = 0.0, largest = 0.0;
-    for (int start = 0; start < 4800; start += 32)
+    for (int start = 0; start < 4800; start += kChunk)
     {
-        double x[2][32];
-        for (int i = 0; i < 32; ++i)
+        double x[2][kChunk];
+        for (int i = 0; i < kChunk; ++i)
             x[0][i] = x[1][i] = chordAt(start + i, 48000.0, 0.5);
         for (int k = 0; k < 2; ++k)
-            records[k].view(k == 1).process(x[k], 32, false);
-        for (int i = 0; i < 32; ++i)
+            records[k].view(k == 1).process(x[k], kChunk, false);
+        for (int i = 0; i < kChunk; ++i)
         {
             peak = std::max(peak, std::abs(x[1][i]));
             largest = std::max(largest, std::abs(x[0][i] - x[1][i]));
@@ -253,23 +250,27 @@ TEST(CabinetConvolverRest, RestsAfterSilenceAndWakes)
     amp.prepare(48000.0);
     amp.setDrive(0.5);
     EXPECT_TRUE(r.tail.rests());
-    double x[32];
-    std::fill(x, x + 32, 0.3);
-    amp.process(x, 32, false);
+    double x[kChunk];
+    std::fill(x, x + kChunk, 0.3);
+    amp.process(x, kChunk, false);
     EXPECT_FALSE(r.tail.rests());
     int silentChunks = 0;
     while (!amp.rests() && silentChunks < 1000)
     {
-        std::fill(x, x + 32, 0.0);
-        amp.process(x, 32, true);
+        std::fill(x, x + kChunk, 0.0);
+        amp.process(x, kChunk, true);
         ++silentChunks;
     }
     EXPECT_TRUE(amp.rests());
     EXPECT_TRUE(r.tail.rests());
     // Resting needs the whole response to have passed: every window silent.
-    EXPECT_GE(silentChunks * 32, static_cast<int>(r.ir.size()));
+    EXPECT_GE(silentChunks * kChunk, static_cast<int>(r.ir.size()));
     for (double v : r.tail.windowsRe)
         EXPECT_EQ(v, 0.0);
+    std::fill(x, x + kChunk, 0.3);
+    amp.process(x, kChunk, false);
+    EXPECT_FALSE(r.tail.rests());
+    EXPECT_FALSE(amp.rests());
 }
 
 } // namespace
