@@ -346,7 +346,20 @@ TEST_P(IdleFlush, ChangesTheOutputByLessThanTheBound)
     std::printf("[ measured ] largest difference %g, %zu zeros of the other sign\n", largest, signsOfZero);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, IdleFlush, testing::ValuesIn(cases()),
+// The scripts above, and notes rung out long enough for every stage to come
+// to rest through the flush, then sound resuming.
+std::vector<Case> flushCases()
+{
+    std::vector<Case> list = cases();
+    const std::vector<Step> rungOut { strike(60), play(0.5), lift(60), play(40.0), strike(64), play(0.5) };
+    list.push_back({ "EveryEffectRungOutThenNote", allOn, 48000.0, 128, rungOut });
+    list.push_back({ "EnhancerAndExciterRungOutThenNote",
+                     [](Params& p) { p.contourLo = 0.7f; p.contourHi = 0.4f; p.exciter = 0.8f; }, 44100.0, 256,
+                     rungOut });
+    return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, IdleFlush, testing::ValuesIn(flushCases()),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // After a note has rung out with every effect on, the flush lets every stage
