@@ -304,6 +304,11 @@ private:
         bool relDone;
     };
     std::vector<BankGroup> bankGroup; // one
+    // The noise generators (SynthNoise.cpp). Per chunk: every listed voice's
+    // hammer and release noise ahead, in record order; then each voice's noise
+    // and tick into the mixes in its turn (a lone voice's run there).
+    void noiseAhead(int n, const int32_t* order, int count);
+    void addNoise(Voice& v, int n, const VoiceRows& in);
     void driveNoise(Voice& v, int n, VoiceRows& row);
     void bankLanes(int n, const int32_t* order, int count);
     void endQuietNoise(Voice& v) const;
