@@ -293,15 +293,19 @@ private:
         bool extrasDone; // lines and air already in outB (side by side)
         // The hammer noise and release noise, run ahead in record order (their
         // draws follow one another in that order) and added in the voice's turn.
-        double noiseE[2 * kChunk]; // the noise driving the resonator bank
-        double noiseO[2 * kChunk]; // the noise's own output
-        const double* noiseOut;    // what the noise adds per sample
+        const double* noiseOut; // what the noise adds per sample (o + the resonators, or o)
         int noiseStride;
         bool noiseDone;
         bool noiseBank;
         double rel[2 * kChunk];
         int relCount; // samples of rel written
         bool relDone;
+        const double* noiseX; // the values drawn for the hammer noise
+        const double* relX;   // for the release
+        const double* tickX;  // for the tick
+        const double* tickOut; // the tick, when it ran ahead
+        int tickStride;
+        bool tickDone; // never set in the row of renderVoice(), whose voice runs its own noise
     };
     std::vector<BankGroup> bankGroup; // one
     // The noise generators (SynthNoise.cpp). Per chunk: every listed voice's
@@ -309,11 +313,22 @@ private:
     // and tick into the mixes in its turn (a lone voice's run there).
     void noiseAhead(int n, const int32_t* order, int count);
     void addNoise(Voice& v, int n, const VoiceRows& in);
-    void driveNoise(Voice& v, int n, VoiceRows& row);
-    void bankLanes(int n, const int32_t* order, int count);
+    void noiseLanes(int n, const int32_t* order, int count);
+    void tickLanes(int n, const int32_t* order, int count);
     void endQuietNoise(Voice& v) const;
     template <bool kAdd>
-    int renderReleaseInto(Voice& v, int n, double* out);
+    int renderReleaseInto(Voice& v, int n, double* out, const double* drawn);
+    // The chunk's drawn values: per voice at most n for the hammer noise, n
+    // for the release and n for the tick.
+    std::vector<double> noiseDraws = std::vector<double>(static_cast<size_t>(3 * 2 * kChunk) * kNumRecords);
+    std::vector<TickGroup> tickGroup = std::vector<TickGroup>(1);
+    // The noise lane groups' output blocks of one chunk: one row per voice for
+    // its hammer noise and one for its tick, and the lanes left over in the
+    // last group of each number of resonators and of the ticks.
+    std::vector<double> noiseLaneOut =
+        std::vector<double>(static_cast<size_t>(2 * kChunk) * (2 * kNumRecords + (kBankMax + 2) * kMaxLanes));
+    size_t noiseLaneUsed = 0;
+    double* takeNoiseBlock(int lanes) noexcept;
     std::vector<double> laneOut; // the lane groups' output blocks of one chunk
     size_t laneOutUsed = 0;
     double* takeLaneBlock(int lanes) noexcept;
@@ -350,5 +365,8 @@ inline double drawNoise(uint32_t& state) noexcept
     state = state * 1664525u + 1013904223u;
     return static_cast<double>(static_cast<int32_t>(state)) * (1.0 / 2147483648.0);
 }
+
+// count draws in a row into out, as many drawNoise calls would give them.
+void drawNoiseInto(uint32_t& state, double* out, int count) noexcept;
 
 } // namespace ombrel

@@ -4,6 +4,7 @@
 // draws from rngB follow one another in that order) and addNoise() adds a
 // voice's noise, then its tick (drawn from rngA), into the mixes in its turn.
 // The state they keep is the voice's noise members and the chunk's rows.
+#include <algorithm>
 #include <cmath>
 
 #include "CpuDispatch.h"
@@ -80,23 +81,6 @@ void Synth::renderNoise(Voice& v, int n)
     endQuietNoise(v);
 }
 
-// The hammer noise of one voice without its resonator bank: the noise that
-// drives the bank and the noise's own output, per sample, into the rows.
-void Synth::driveNoise(Voice& v, int n, VoiceRows& row)
-{
-    const bool bank = v.bankCount > 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const double e = noiseExcitation(v, drawNoise(rngB), bank);
-        row.noiseE[i] = e;
-        row.noiseO[i] = v.noiseDirect * e;
-    }
-    row.noiseBank = bank;
-    row.noiseOut = row.noiseO; // the bank's lanes replace it with o + the resonators
-    row.noiseStride = 1;
-    row.noiseDone = true;
-}
-
 // Hammer noise stops early once its envelope and its resonators have died away.
 void Synth::endQuietNoise(Voice& v) const
 {
@@ -110,9 +94,16 @@ void Synth::endQuietNoise(Voice& v) const
     }
 }
 
-// The resonator banks of the voices whose noise ran ahead, lane group by lane
-// group; voices with another number of resonators than the group's wait for a later group.
-void Synth::bankLanes(int n, const int32_t* order, int count)
+// Whether the voice's hammer noise ran ahead this chunk and still waits for its lanes.
+static bool noiseWaits(const Synth::Voice& v, bool ran, const double* out, int resonators) noexcept
+{
+    return ran && out == nullptr && v.bankCount == resonators;
+}
+
+// The hammer noise of the voices that draw it this chunk (their values drawn
+// ahead), lane group by lane group: excitation, then the resonators. A group
+// holds voices with one number of resonators; the others wait for a later group.
+void Synth::noiseLanes(int n, const int32_t* order, int count)
 {
     BankGroup& g = bankGroup.front();
     const int partials = bankPartialSums();
@@ -121,8 +112,7 @@ void Synth::bankLanes(int n, const int32_t* order, int count)
     while (true)
     {
         while (first < count
-               && !(rows[static_cast<size_t>(first)].noiseDone && rows[static_cast<size_t>(first)].noiseBank
-                    && rows[static_cast<size_t>(first)].noiseOut == rows[static_cast<size_t>(first)].noiseO))
+               && !(rows[static_cast<size_t>(first)].noiseDone && rows[static_cast<size_t>(first)].noiseOut == nullptr))
             ++first;
         if (first >= count)
             break;
@@ -131,10 +121,7 @@ void Synth::bankLanes(int n, const int32_t* order, int count)
         for (int j = first; j < count; ++j)
         {
             const VoiceRows& row = rows[static_cast<size_t>(j)];
-            remaining += (row.noiseDone && row.noiseBank && row.noiseOut == row.noiseO
-                          && record(order[j]).bankCount == resonators)
-                             ? 1
-                             : 0;
+            remaining += noiseWaits(record(order[j]), row.noiseDone, row.noiseOut, resonators) ? 1 : 0;
         }
         const InstructionSet set = setFor(remaining);
         const int width = laneCount(set);
@@ -143,7 +130,7 @@ void Synth::bankLanes(int n, const int32_t* order, int count)
         {
             const VoiceRows& row = rows[static_cast<size_t>(j)];
             const Voice& v = record(order[j]);
-            if (!row.noiseDone || !row.noiseBank || row.noiseOut != row.noiseO || v.bankCount != resonators)
+            if (!noiseWaits(v, row.noiseDone, row.noiseOut, resonators))
                 continue;
             const int l = lanes++;
             slot[l] = j;
@@ -156,21 +143,39 @@ void Synth::bankLanes(int n, const int32_t* order, int count)
                 g.y2[r][l] = v.bankY2[r];
             }
             for (int i = 0; i < n; ++i)
-            {
-                g.e[i][l] = row.noiseE[i];
-                g.o[i][l] = row.noiseO[i];
-            }
+                g.x[i][l] = row.noiseX[i];
+            g.hasHp[l] = v.noiseHpCoef > 0.0 ? -1 : 0;
+            g.hpCoef[l] = v.noiseHpCoef;
+            g.prevX[l] = v.noisePrevX;
+            g.hp[l] = v.noiseHp;
+            g.lp[0][l] = v.noiseLp1;
+            g.lp[1][l] = v.noiseLp2;
+            g.lp[2][l] = v.noiseLp3;
+            g.lp[3][l] = v.noiseLp4;
+            g.lpCoef[l] = v.noiseLpCoef;
+            g.env[l] = v.noiseEnv;
+            g.level[l] = v.noiseLevel;
+            g.levelDecay[l] = v.noiseDecay;
+            g.thud[l] = v.thudAmp;
+            g.thudDecay[l] = v.thudDecay;
+            g.gain[l] = v.noiseGain;
+            g.direct[l] = v.noiseDirect;
         }
+        // Lanes left over run silent: all zero.
         for (int l = lanes; l < width; ++l)
         {
             for (int r = 0; r < resonators; ++r)
                 g.a[r][l] = g.b[r][l] = g.in[r][l] = g.y1[r][l] = g.y2[r][l] = 0.0;
             for (int i = 0; i < n; ++i)
-                g.e[i][l] = g.o[i][l] = 0.0;
+                g.x[i][l] = 0.0;
+            g.hasHp[l] = 0;
+            g.hpCoef[l] = g.prevX[l] = g.hp[l] = g.lpCoef[l] = g.env[l] = 0.0;
+            g.lp[0][l] = g.lp[1][l] = g.lp[2][l] = g.lp[3][l] = 0.0;
+            g.level[l] = g.levelDecay[l] = g.thud[l] = g.thudDecay[l] = g.gain[l] = g.direct[l] = 0.0;
         }
         g.count = resonators;
         g.partials = partials;
-        g.out = takeLaneBlock(width);
+        g.out = takeNoiseBlock(width);
         runBankLanes(set, g, n);
         for (int l = 0; l < lanes; ++l)
         {
@@ -181,6 +186,16 @@ void Synth::bankLanes(int n, const int32_t* order, int count)
                 v.bankY1[r] = g.y1[r][l];
                 v.bankY2[r] = g.y2[r][l];
             }
+            v.noisePrevX = g.prevX[l];
+            v.noiseHp = g.hp[l];
+            v.noiseLp1 = g.lp[0][l];
+            v.noiseLp2 = g.lp[1][l];
+            v.noiseLp3 = g.lp[2][l];
+            v.noiseLp4 = g.lp[3][l];
+            v.noiseEnv = g.env[l];
+            v.noiseLevel = g.level[l];
+            v.thudAmp = g.thud[l];
+            v.noiseSamples -= n;
             row.noiseOut = g.out + l;
             row.noiseStride = width;
             endQuietNoise(v);
@@ -188,14 +203,90 @@ void Synth::bankLanes(int n, const int32_t* order, int count)
     }
 }
 
-void Synth::renderRelease(Voice& v, int n)
+// The ticks of the voices that draw one this chunk (their values drawn ahead),
+// lane group by lane group in record order.
+void Synth::tickLanes(int n, const int32_t* order, int count)
 {
-    renderReleaseInto<true>(v, n, mixB);
+    TickGroup& g = tickGroup.front();
+    int remaining = 0;
+    for (int j = 0; j < count; ++j)
+        remaining += rows[static_cast<size_t>(j)].tickDone ? 1 : 0;
+    int slot[kMaxLanes];
+    int j = 0;
+    while (remaining > 0)
+    {
+        const InstructionSet set = setFor(remaining);
+        const int width = laneCount(set);
+        int lanes = 0;
+        for (; j < count && lanes < width; ++j)
+        {
+            const VoiceRows& row = rows[static_cast<size_t>(j)];
+            if (!row.tickDone)
+                continue;
+            const Voice& v = record(order[j]);
+            const int l = lanes++;
+            slot[l] = j;
+            for (int i = 0; i < n; ++i)
+                g.x[i][l] = row.tickX[i];
+            g.prevX[l] = v.tickPrevX;
+            g.hp1[l] = v.tickHp1;
+            g.hp2[l] = v.tickHp2;
+            g.lp1[l] = v.tickLp1;
+            g.lp2[l] = v.tickLp2;
+            g.smooth[l] = v.tickSmooth;
+            g.level[l] = v.tickLevel;
+            g.hold[l] = v.tickHold;
+            g.hpCoef[l] = v.tickHpCoef;
+            g.lpCoef[l] = v.tickLpCoef;
+            g.decay[l] = v.tickDecay;
+        }
+        for (int l = lanes; l < width; ++l)
+        {
+            for (int i = 0; i < n; ++i)
+                g.x[i][l] = 0.0;
+            g.prevX[l] = g.hp1[l] = g.hp2[l] = g.lp1[l] = g.lp2[l] = g.smooth[l] = 0.0;
+            g.level[l] = g.hold[l] = g.hpCoef[l] = g.lpCoef[l] = g.decay[l] = 0.0;
+        }
+        remaining -= lanes;
+        g.out = takeNoiseBlock(width);
+        runTickLanes(set, g, n);
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            VoiceRows& row = rows[static_cast<size_t>(slot[l])];
+            v.tickPrevX = g.prevX[l];
+            v.tickHp1 = g.hp1[l];
+            v.tickHp2 = g.hp2[l];
+            v.tickLp1 = g.lp1[l];
+            v.tickLp2 = g.lp2[l];
+            v.tickSmooth = g.smooth[l];
+            v.tickLevel = g.level[l];
+            v.tickHold = static_cast<int32_t>(g.hold[l]);
+            row.tickOut = g.out + l;
+            row.tickStride = width;
+        }
+    }
 }
 
-// The release noise added to (kAdd) or written into out; returns the samples it covered.
+// A noise lane group's output block for this chunk: 2 * kChunk samples of `lanes` values.
+double* Synth::takeNoiseBlock(int lanes) noexcept
+{
+    double* block = noiseLaneOut.data() + noiseLaneUsed;
+    noiseLaneUsed += static_cast<size_t>(2 * kChunk * lanes);
+    return block;
+}
+
+void Synth::renderRelease(Voice& v, int n)
+{
+    double drawn[2 * kChunk];
+    drawNoiseInto(rngB, drawn, std::min(n, v.relSamples));
+    renderReleaseInto<true>(v, n, mixB, drawn);
+}
+
+// The release noise added to (kAdd) or written into out from the values drawn
+// for it (one per sample it covers); returns the samples it covered.
 template <bool kAdd>
-int Synth::renderReleaseInto(Voice& v, int n, double* out)
+int Synth::renderReleaseInto(Voice& v, int n, double* out, const double* drawn)
 {
     const double fastDecay = std::exp(-200.0 * dt);
     const double slowDecay = std::exp(-dt / v.relTau);
@@ -245,7 +336,7 @@ int Synth::renderReleaseInto(Voice& v, int n, double* out)
         v.relAmp[0] *= fastDecay;
         v.relAmp[1] *= slowDecay;
 
-        const double x = drawNoise(rngB);
+        const double x = drawn[k];
         const double h1 = (v.relHp1 + x - v.relPrevX) * v.relHpCoef;
         v.relHp1 = h1;
         v.relPrevX = x;
@@ -285,24 +376,98 @@ void Synth::renderTick(Voice& v, int n)
     }
 }
 
-// Every listed voice's hammer noise (before its resonators) and release noise,
-// in record order, then the resonator banks side by side.
+// Draws count values from the generator into out: the values drawNoise would
+// give one after another, computed as eight interleaved sequences (each
+// stepping eight draws at a time) so the draws do not wait on one another.
+void drawNoiseInto(uint32_t& state, double* out, int count) noexcept
+{
+    constexpr int kStreams = 8;
+    // Eight steps of x -> a x + c at once: x -> a^8 x + c (a^7 + ... + 1), mod 2^32.
+    constexpr uint32_t kMul = 1664525u, kAdd = 1013904223u;
+    constexpr uint32_t kMul8 = [] {
+        uint32_t m = 1;
+        for (int k = 0; k < kStreams; ++k)
+            m *= kMul;
+        return m;
+    }();
+    constexpr uint32_t kAdd8 = [] {
+        uint32_t c = 0;
+        for (int k = 0; k < kStreams; ++k)
+            c = c * kMul + kAdd;
+        return c;
+    }();
+    if (count <= 0)
+        return;
+    uint32_t s[kStreams];
+    s[0] = state * kMul + kAdd;
+    for (int k = 1; k < kStreams; ++k)
+        s[k] = s[k - 1] * kMul + kAdd;
+    int i = 0;
+    for (; count - i > kStreams; i += kStreams)
+        for (int k = 0; k < kStreams; ++k)
+        {
+            out[i + k] = static_cast<double>(static_cast<int32_t>(s[k])) * (1.0 / 2147483648.0);
+            s[k] = s[k] * kMul8 + kAdd8;
+        }
+    const int last = count - i;
+    for (int k = 0; k < last; ++k)
+        out[i + k] = static_cast<double>(static_cast<int32_t>(s[k])) * (1.0 / 2147483648.0);
+    state = s[last - 1];
+}
+
+// Every listed voice's hammer noise, release noise and tick for the chunk,
+// run ahead of the voices' turns: first every value they draw, in the order
+// the voices would draw them one by one (per voice in record order: the hammer
+// noise's n, then the release's, from rngB; the ticks' n from rngA), then the
+// noise and the ticks side by side and the releases voice by voice.
 void Synth::noiseAhead(int n, const int32_t* order, int count)
 {
+    noiseLaneUsed = 0;
+    double* drawn = noiseDraws.data();
+    for (int j = 0; j < count; ++j)
+    {
+        const Voice& v = record(order[j]);
+        VoiceRows& row = rows[static_cast<size_t>(j)];
+        row.noiseDone = row.relDone = row.tickDone = false;
+        row.noiseOut = nullptr;
+        if (v.noiseSamples > 0)
+        {
+            row.noiseX = drawn;
+            drawNoiseInto(rngB, drawn, n);
+            drawn += n;
+            row.noiseBank = v.bankCount > 0;
+            row.noiseDone = true;
+        }
+        if (v.relSamples > 0)
+        {
+            row.relX = drawn;
+            const int covered = std::min(n, v.relSamples);
+            drawNoiseInto(rngB, drawn, covered);
+            drawn += covered;
+        }
+    }
+    for (int j = 0; j < count; ++j)
+        if (record(order[j]).tickLevel > 1e-10)
+        {
+            VoiceRows& row = rows[static_cast<size_t>(j)];
+            row.tickX = drawn;
+            drawNoiseInto(rngA, drawn, n);
+            drawn += n;
+            row.tickDone = true;
+        }
+
+    noiseLanes(n, order, count);
+    tickLanes(n, order, count);
     for (int j = 0; j < count; ++j)
     {
         Voice& v = record(order[j]);
         VoiceRows& row = rows[static_cast<size_t>(j)];
-        row.noiseDone = row.relDone = false;
-        if (v.noiseSamples > 0)
-            driveNoise(v, n, row);
         if (v.relSamples > 0)
         {
-            row.relCount = renderReleaseInto<false>(v, n, row.rel);
+            row.relCount = renderReleaseInto<false>(v, n, row.rel, row.relX);
             row.relDone = true;
         }
     }
-    bankLanes(n, order, count);
 }
 
 // The voice's hammer noise, release noise and tick into the mixes: what ran
@@ -322,7 +487,10 @@ void Synth::addNoise(Voice& v, int n, const VoiceRows& in)
             mixB[k] += in.rel[k];
     else if (v.relSamples > 0)
         renderRelease(v, n);
-    if (v.tickLevel > 1e-10)
+    if (in.tickDone)
+        for (int i = 0; i < n; ++i)
+            mixB[i] += in.tickOut[i * in.tickStride];
+    else if (v.tickLevel > 1e-10)
         renderTick(v, n);
 }
 

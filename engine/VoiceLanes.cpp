@@ -305,6 +305,58 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
     store(g.peak, peak);
 }
 
+// The hammer noise's excitation for the whole stretch: the drawn values
+// filtered (high-pass where set, two low-pass stages, two more before a bank),
+// times the gain and the envelope, which follows the decaying levels.
+template <int W>
+OMBREL_LANE_FN void runExcitation(BankGroup& g, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    using M = typename Lanes<W>::M;
+    const D follow = splat<D>(0.01);
+    const bool bank = g.count > 0;
+    M hasHp;
+    std::memcpy(&hasHp, g.hasHp, sizeof hasHp);
+    const D hpCoef = load<D>(g.hpCoef), lpCoef = load<D>(g.lpCoef);
+    const D levelDecay = load<D>(g.levelDecay), thudDecay = load<D>(g.thudDecay);
+    const D gain = load<D>(g.gain), direct = load<D>(g.direct);
+    D prevX = load<D>(g.prevX), hp = load<D>(g.hp);
+    D lp1 = load<D>(g.lp[0]), lp2 = load<D>(g.lp[1]), lp3 = load<D>(g.lp[2]), lp4 = load<D>(g.lp[3]);
+    D env = load<D>(g.env), level = load<D>(g.level), thud = load<D>(g.thud);
+    for (int i = 0; i < n; ++i)
+    {
+        D x = load<D>(g.x[i]);
+        const D y = (hp + x - prevX) * hpCoef;
+        prevX = select<D, M>(hasHp, x, prevX);
+        hp = select<D, M>(hasHp, y, hp);
+        x = select<D, M>(hasHp, y, x);
+        lp1 += (x - lp1) * lpCoef;
+        lp2 += (lp1 - lp2) * lpCoef;
+        D h = lp2;
+        if (bank)
+        {
+            lp3 += (lp2 - lp3) * lpCoef;
+            lp4 += (lp3 - lp4) * lpCoef;
+            h = lp4;
+        }
+        env += (thud + level - env) * follow;
+        const D e = h * gain * env;
+        level *= levelDecay;
+        thud *= thudDecay;
+        store(g.e[i], e);
+        store(g.o[i], direct * e);
+    }
+    store(g.prevX, prevX);
+    store(g.hp, hp);
+    store(g.lp[0], lp1);
+    store(g.lp[1], lp2);
+    store(g.lp[2], lp3);
+    store(g.lp[3], lp4);
+    store(g.env, env);
+    store(g.level, level);
+    store(g.thud, thud);
+}
+
 template <int W, int A>
 OMBREL_LANE_FN void runBankPartials(BankGroup& g, int n) noexcept
 {
@@ -335,11 +387,74 @@ OMBREL_LANE_FN void runBankPartials(BankGroup& g, int n) noexcept
 template <int W>
 OMBREL_LANE_FN void runBank(BankGroup& g, int n) noexcept
 {
-    if (g.partials == 4)
+    runExcitation<W>(g, n);
+    if (g.count == 0)
+    {
+        for (int i = 0; i < n; ++i)
+            store(g.out + i * W, load<typename Lanes<W>::D>(g.o[i]));
+    }
+    else if (g.partials == 4)
         runBankPartials<W, 4>(g, n);
     else
         runBankPartials<W, 2>(g, n);
 }
+
+// The key tick: two high-pass and two low-pass stages, the smoothed level,
+// which decays once the hold is over.
+template <int W>
+OMBREL_LANE_FN void runTick(TickGroup& g, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    using M = typename Lanes<W>::M;
+    const D zero = splat<D>(0.0);
+    const D one = splat<D>(1.0);
+    const D follow = splat<D>(0.1);
+    const D hpCoef = load<D>(g.hpCoef), lpCoef = load<D>(g.lpCoef), decay = load<D>(g.decay);
+    D prevX = load<D>(g.prevX), hp1 = load<D>(g.hp1), hp2 = load<D>(g.hp2);
+    D lp1 = load<D>(g.lp1), lp2 = load<D>(g.lp2);
+    D smooth = load<D>(g.smooth), level = load<D>(g.level), hold = load<D>(g.hold);
+    for (int i = 0; i < n; ++i)
+    {
+        const D x = load<D>(g.x[i]);
+        const D h1 = (x + hp1 - prevX) * hpCoef;
+        prevX = x;
+        const D h2 = (hp2 + h1 - hp1) * hpCoef;
+        hp1 = h1;
+        hp2 = h2;
+        lp1 += (h2 - lp1) * lpCoef;
+        lp2 += (lp1 - lp2) * lpCoef;
+        smooth += (level - smooth) * follow;
+        store(g.out + i * W, lp2 * smooth);
+        const M holding = (M)(hold > zero);
+        hold = select<D, M>(holding, hold - one, hold);
+        level = select<D, M>(holding, level, level * decay);
+    }
+    store(g.prevX, prevX);
+    store(g.hp1, hp1);
+    store(g.hp2, hp2);
+    store(g.lp1, lp1);
+    store(g.lp2, lp2);
+    store(g.smooth, smooth);
+    store(g.level, level);
+    store(g.hold, hold);
+}
+
+void tickBaseline(TickGroup& g, int n) noexcept
+{
+    runTick<2>(g, n);
+}
+
+#if OMBREL_CPU_DISPATCH
+__attribute__((target("avx2"))) void tickAvx2(TickGroup& g, int n) noexcept
+{
+    runTick<4>(g, n);
+}
+
+__attribute__((target("avx512f"))) void tickAvx512(TickGroup& g, int n) noexcept
+{
+    runTick<8>(g, n);
+}
+#endif
 
 void bankBaseline(BankGroup& g, int n) noexcept
 {
@@ -427,6 +542,20 @@ void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, do
 void runBankLanes(InstructionSet set, BankGroup& g, int n) noexcept
 {
     kernel(set).bank(g, n);
+}
+
+// The tick's builds follow the lanes the set's build has.
+void runTickLanes(InstructionSet set, TickGroup& g, int n) noexcept
+{
+#if OMBREL_CPU_DISPATCH
+    switch (laneCount(set))
+    {
+        case 8: tickAvx512(g, n); return;
+        case 4: tickAvx2(g, n); return;
+        default: break;
+    }
+#endif
+    tickBaseline(g, n);
 }
 
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept

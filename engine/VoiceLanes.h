@@ -74,11 +74,13 @@ struct ExtraGroup
     uint32_t liveLines = 0; // lines on in any lane
 };
 
-// The hammer-noise resonator banks of several voices side by side, each with
-// the same number of resonators. A voice's resonators are summed into
-// `partials` partial sums (resonator r into sum r mod partials, the ones past
-// the last whole round into sum 0), which are then added in order: the order of
-// the bank's single-voice build on this machine.
+// The hammer noise of several voices side by side, each with the same number
+// of resonators (none: no bank), each lane doing exactly its voice's scalar
+// operations in order. First the excitation from the drawn values for the
+// whole stretch (filters, envelope, decays), then the resonators. A voice's
+// resonators are summed into `partials` partial sums (resonator r into sum
+// r mod partials, the ones past the last whole round into sum 0), which are
+// then added in order: the order of the bank's single-voice build on this machine.
 struct BankGroup
 {
     alignas(64) double a[kBankMax][kMaxLanes];
@@ -86,11 +88,45 @@ struct BankGroup
     alignas(64) double in[kBankMax][kMaxLanes];
     alignas(64) double y1[kBankMax][kMaxLanes];
     alignas(64) double y2[kBankMax][kMaxLanes];
+    alignas(64) double x[2 * kChunk][kMaxLanes]; // the drawn values
     alignas(64) double e[2 * kChunk][kMaxLanes]; // the noise driving the bank
     alignas(64) double o[2 * kChunk][kMaxLanes]; // the noise's own output
-    double* out = nullptr; // o + the resonators' sum, at [i * lanes + l]
+    // The excitation's state and settings per lane, as in the voice.
+    alignas(64) int64_t hasHp[kMaxLanes]; // all bits set where the high-pass runs
+    alignas(64) double hpCoef[kMaxLanes];
+    alignas(64) double prevX[kMaxLanes];
+    alignas(64) double hp[kMaxLanes];
+    alignas(64) double lp[4][kMaxLanes];
+    alignas(64) double lpCoef[kMaxLanes];
+    alignas(64) double env[kMaxLanes];
+    alignas(64) double level[kMaxLanes];
+    alignas(64) double levelDecay[kMaxLanes];
+    alignas(64) double thud[kMaxLanes];
+    alignas(64) double thudDecay[kMaxLanes];
+    alignas(64) double gain[kMaxLanes];
+    alignas(64) double direct[kMaxLanes];
+    double* out = nullptr; // o + the resonators' sum (o alone without them), at [i * lanes + l]
     int count = 0;         // resonators in every lane
     int partials = 4;      // 4 or 2
+};
+
+// The key tick of several voices side by side: its filters, smoothing and
+// decay after the hold, from the drawn values.
+struct TickGroup
+{
+    alignas(64) double x[2 * kChunk][kMaxLanes]; // the drawn values
+    alignas(64) double prevX[kMaxLanes];
+    alignas(64) double hp1[kMaxLanes];
+    alignas(64) double hp2[kMaxLanes];
+    alignas(64) double lp1[kMaxLanes];
+    alignas(64) double lp2[kMaxLanes];
+    alignas(64) double smooth[kMaxLanes];
+    alignas(64) double level[kMaxLanes];
+    alignas(64) double hold[kMaxLanes]; // samples of hold left (whole numbers)
+    alignas(64) double hpCoef[kMaxLanes];
+    alignas(64) double lpCoef[kMaxLanes];
+    alignas(64) double decay[kMaxLanes];
+    double* out = nullptr; // the tick, at [i * lanes + l]
 };
 
 // Lanes of the build for the instruction set (8, 4 or 2); a set this machine
@@ -104,8 +140,11 @@ constexpr int kMaxGroupsAtOnce = 2;
 // damper's smoothing coefficient.
 void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept;
 
-// Runs the group's resonator banks for n internal samples.
+// Runs the group's hammer noise (excitation, then resonator banks) for n internal samples.
 void runBankLanes(InstructionSet set, BankGroup& g, int n) noexcept;
+
+// Runs the group's ticks for n internal samples.
+void runTickLanes(InstructionSet set, TickGroup& g, int n) noexcept;
 
 // Runs the group's lines and air for n internal samples.
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept;
