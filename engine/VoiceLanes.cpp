@@ -357,29 +357,65 @@ OMBREL_LANE_FN void runExcitation(BankGroup& g, int n) noexcept
     store(g.thud, thud);
 }
 
+// K resonators from r0 on for the whole stretch, their state in registers;
+// each sample's output is added to its partial sum (acc, per sample).
+template <int W, int A, int K>
+OMBREL_LANE_FN void resonate(BankGroup& g, int r0, int whole, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    D y1[K], y2[K];
+    int sumOf[K];
+    for (int q = 0; q < K; ++q)
+    {
+        const int r = r0 + q;
+        y1[q] = load<D>(g.y1[r]);
+        y2[q] = load<D>(g.y2[r]);
+        sumOf[q] = r < whole ? r % A : 0;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const D e = load<D>(g.e[i]);
+        for (int q = 0; q < K; ++q)
+        {
+            const int r = r0 + q;
+            const D y = load<D>(g.a[r]) * y1[q] - load<D>(g.b[r]) * y2[q] + load<D>(g.in[r]) * e;
+            y2[q] = y1[q];
+            y1[q] = y;
+            double* const acc = g.acc[i][sumOf[q]];
+            store(acc, load<D>(acc) + y);
+        }
+    }
+    for (int q = 0; q < K; ++q)
+    {
+        store(g.y1[r0 + q], y1[q]);
+        store(g.y2[r0 + q], y2[q]);
+    }
+}
+
+// The resonators a few at a time through the whole stretch (a resonator's
+// outputs reach each partial sum in resonator order, as sample by sample),
+// then per sample the partial sums in order, plus the noise's own output.
 template <int W, int A>
 OMBREL_LANE_FN void runBankPartials(BankGroup& g, int n) noexcept
 {
     using D = typename Lanes<W>::D;
+    constexpr int kAtOnce = W == 8 ? 8 : 4; // what the registers hold
     const D zero = splat<D>(0.0);
     const int count = g.count;
     const int whole = count - count % A;
     for (int i = 0; i < n; ++i)
-    {
-        const D e = load<D>(g.e[i]);
-        D acc[A];
         for (int k = 0; k < A; ++k)
-            acc[k] = zero;
-        for (int r = 0; r < count; ++r)
-        {
-            const D y = load<D>(g.a[r]) * load<D>(g.y1[r]) - load<D>(g.b[r]) * load<D>(g.y2[r]) + load<D>(g.in[r]) * e;
-            store(g.y2[r], load<D>(g.y1[r]));
-            store(g.y1[r], y);
-            acc[r < whole ? r % A : 0] += y;
-        }
+            store(g.acc[i][k], zero);
+    int r = 0;
+    for (; r + kAtOnce <= count; r += kAtOnce)
+        resonate<W, A, kAtOnce>(g, r, whole, n);
+    for (; r < count; ++r)
+        resonate<W, A, 1>(g, r, whole, n);
+    for (int i = 0; i < n; ++i)
+    {
         D sum = zero;
         for (int k = 0; k < A; ++k)
-            sum += acc[k];
+            sum += load<D>(g.acc[i][k]);
         store(g.out + i * W, sum + load<D>(g.o[i]));
     }
 }

@@ -91,6 +91,7 @@ struct BankGroup
     alignas(64) double x[2 * kChunk][kMaxLanes]; // the drawn values
     alignas(64) double e[2 * kChunk][kMaxLanes]; // the noise driving the bank
     alignas(64) double o[2 * kChunk][kMaxLanes]; // the noise's own output
+    alignas(64) double acc[2 * kChunk][4][kMaxLanes]; // the partial sums per sample
     // The excitation's state and settings per lane, as in the voice.
     alignas(64) int64_t hasHp[kMaxLanes]; // all bits set where the high-pass runs
     alignas(64) double hpCoef[kMaxLanes];
