@@ -357,32 +357,38 @@ OMBREL_LANE_FN void runExcitation(BankGroup& g, int n) noexcept
     store(g.thud, thud);
 }
 
-// K resonators from r0 on for the whole stretch, their state in registers;
-// each sample's output is added to its partial sum (acc, per sample).
-template <int W, int A, int K>
-OMBREL_LANE_FN void resonate(BankGroup& g, int r0, int whole, int n) noexcept
+// K resonators from r0 on (a whole number of rounds: resonator r0 + q into
+// sum q mod A) for the whole stretch, their state in registers. kFirst: the
+// sums start here from zero.
+template <int W, int A, int K, bool kFirst>
+OMBREL_LANE_FN void resonateRounds(BankGroup& g, int r0, int n) noexcept
 {
+    static_assert(K % A == 0);
     using D = typename Lanes<W>::D;
+    const D zero = splat<D>(0.0);
     D y1[K], y2[K];
-    int sumOf[K];
     for (int q = 0; q < K; ++q)
     {
-        const int r = r0 + q;
-        y1[q] = load<D>(g.y1[r]);
-        y2[q] = load<D>(g.y2[r]);
-        sumOf[q] = r < whole ? r % A : 0;
+        y1[q] = load<D>(g.y1[r0 + q]);
+        y2[q] = load<D>(g.y2[r0 + q]);
     }
     for (int i = 0; i < n; ++i)
     {
         const D e = load<D>(g.e[i]);
+        D y[K];
         for (int q = 0; q < K; ++q)
         {
             const int r = r0 + q;
-            const D y = load<D>(g.a[r]) * y1[q] - load<D>(g.b[r]) * y2[q] + load<D>(g.in[r]) * e;
+            y[q] = load<D>(g.a[r]) * y1[q] - load<D>(g.b[r]) * y2[q] + load<D>(g.in[r]) * e;
             y2[q] = y1[q];
-            y1[q] = y;
-            double* const acc = g.acc[i][sumOf[q]];
-            store(acc, load<D>(acc) + y);
+            y1[q] = y[q];
+        }
+        for (int k = 0; k < A; ++k)
+        {
+            D sum = kFirst ? zero : load<D>(g.acc[i][k]);
+            for (int q = k; q < K; q += A)
+                sum += y[q];
+            store(g.acc[i][k], sum);
         }
     }
     for (int q = 0; q < K; ++q)
@@ -392,9 +398,28 @@ OMBREL_LANE_FN void resonate(BankGroup& g, int r0, int whole, int n) noexcept
     }
 }
 
-// The resonators a few at a time through the whole stretch (a resonator's
-// outputs reach each partial sum in resonator order, as sample by sample),
-// then per sample the partial sums in order, plus the noise's own output.
+// One resonator r for the whole stretch, into partial sum k.
+template <int W>
+OMBREL_LANE_FN void resonateOne(BankGroup& g, int r, int k, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    D y1 = load<D>(g.y1[r]), y2 = load<D>(g.y2[r]);
+    const D a = load<D>(g.a[r]), b = load<D>(g.b[r]), in = load<D>(g.in[r]);
+    for (int i = 0; i < n; ++i)
+    {
+        const D y = a * y1 - b * y2 + in * load<D>(g.e[i]);
+        y2 = y1;
+        y1 = y;
+        store(g.acc[i][k], load<D>(g.acc[i][k]) + y);
+    }
+    store(g.y1[r], y1);
+    store(g.y2[r], y2);
+}
+
+// The resonators a few at a time through the whole stretch (each partial sum
+// still takes its resonators' outputs in resonator order, as sample by
+// sample would), then per sample the partial sums in order, plus the noise's
+// own output.
 template <int W, int A>
 OMBREL_LANE_FN void runBankPartials(BankGroup& g, int n) noexcept
 {
@@ -403,14 +428,24 @@ OMBREL_LANE_FN void runBankPartials(BankGroup& g, int n) noexcept
     const D zero = splat<D>(0.0);
     const int count = g.count;
     const int whole = count - count % A;
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < A; ++k)
-            store(g.acc[i][k], zero);
     int r = 0;
-    for (; r + kAtOnce <= count; r += kAtOnce)
-        resonate<W, A, kAtOnce>(g, r, whole, n);
+    if (whole >= kAtOnce)
+    {
+        resonateRounds<W, A, kAtOnce, true>(g, 0, n);
+        r = kAtOnce;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < A; ++k)
+                store(g.acc[i][k], zero);
+    }
+    for (; r + kAtOnce <= whole; r += kAtOnce)
+        resonateRounds<W, A, kAtOnce, false>(g, r, n);
+    for (; r + A <= whole; r += A)
+        resonateRounds<W, A, A, false>(g, r, n);
     for (; r < count; ++r)
-        resonate<W, A, 1>(g, r, whole, n);
+        resonateOne<W>(g, r, 0, n);
     for (int i = 0; i < n; ++i)
     {
         D sum = zero;
