@@ -301,7 +301,6 @@ private:
         int relCount; // samples of rel written
         bool relDone;
         const double* noiseX; // the values drawn for the hammer noise
-        const double* relX;   // for the release
         const double* tickX;  // for the tick
         const double* tickOut; // the tick, when it ran ahead
         int tickStride;
@@ -318,9 +317,9 @@ private:
     void endQuietNoise(Voice& v) const;
     template <bool kAdd>
     int renderReleaseInto(Voice& v, int n, double* out, const double* drawn);
-    // The chunk's drawn values: per voice at most n for the hammer noise, n
-    // for the release and n for the tick.
-    std::vector<double> noiseDraws = std::vector<double>(static_cast<size_t>(3 * 2 * kChunk) * kNumRecords);
+    // The chunk's drawn values kept for the lanes: per voice at most n for the
+    // hammer noise and n for the tick, and room for one release's.
+    std::vector<double> noiseDraws = std::vector<double>(static_cast<size_t>(2 * 2 * kChunk) * (kNumRecords + 1));
     std::vector<TickGroup> tickGroup = std::vector<TickGroup>(1);
     // The noise lane groups' output blocks of one chunk: one row per voice for
     // its hammer noise and one for its tick, and the lanes left over in the

@@ -416,17 +416,17 @@ void drawNoiseInto(uint32_t& state, double* out, int count) noexcept
 }
 
 // Every listed voice's hammer noise, release noise and tick for the chunk,
-// run ahead of the voices' turns: first every value they draw, in the order
-// the voices would draw them one by one (per voice in record order: the hammer
-// noise's n, then the release's, from rngB; the ticks' n from rngA), then the
-// noise and the ticks side by side and the releases voice by voice.
+// run ahead of the voices' turns. Per voice in record order: the values its
+// hammer noise and then its release draw from rngB, and its tick's from rngA
+// (the order in which the voices would draw them one by one), and its release;
+// then the hammer noise and the ticks side by side.
 void Synth::noiseAhead(int n, const int32_t* order, int count)
 {
     noiseLaneUsed = 0;
     double* drawn = noiseDraws.data();
     for (int j = 0; j < count; ++j)
     {
-        const Voice& v = record(order[j]);
+        Voice& v = record(order[j]);
         VoiceRows& row = rows[static_cast<size_t>(j)];
         row.noiseDone = row.relDone = row.tickDone = false;
         row.noiseOut = nullptr;
@@ -440,34 +440,20 @@ void Synth::noiseAhead(int n, const int32_t* order, int count)
         }
         if (v.relSamples > 0)
         {
-            row.relX = drawn;
-            const int covered = std::min(n, v.relSamples);
-            drawNoiseInto(rngB, drawn, covered);
-            drawn += covered;
+            drawNoiseInto(rngB, drawn, std::min(n, v.relSamples));
+            row.relCount = renderReleaseInto<false>(v, n, row.rel, drawn);
+            row.relDone = true;
         }
-    }
-    for (int j = 0; j < count; ++j)
-        if (record(order[j]).tickLevel > 1e-10)
+        if (v.tickLevel > 1e-10)
         {
-            VoiceRows& row = rows[static_cast<size_t>(j)];
             row.tickX = drawn;
             drawNoiseInto(rngA, drawn, n);
             drawn += n;
             row.tickDone = true;
         }
-
+    }
     noiseLanes(n, order, count);
     tickLanes(n, order, count);
-    for (int j = 0; j < count; ++j)
-    {
-        Voice& v = record(order[j]);
-        VoiceRows& row = rows[static_cast<size_t>(j)];
-        if (v.relSamples > 0)
-        {
-            row.relCount = renderReleaseInto<false>(v, n, row.rel, row.relX);
-            row.relDone = true;
-        }
-    }
 }
 
 // The voice's hammer noise, release noise and tick into the mixes: what ran
