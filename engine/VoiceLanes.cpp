@@ -625,6 +625,8 @@ void runTickLanes(InstructionSet set, TickGroup& g, int n) noexcept
         case 4: tickAvx2(g, n); return;
         default: break;
     }
+#else
+    (void)set;
 #endif
     tickBaseline(g, n);
 }
