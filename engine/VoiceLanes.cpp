@@ -343,8 +343,15 @@ OMBREL_LANE_FN void runExcitation(BankGroup& g, int n) noexcept
         const D e = h * gain * env;
         level *= levelDecay;
         thud *= thudDecay;
-        store(g.e[i], e);
-        store(g.o[i], direct * e);
+        if (bank)
+        {
+            store(g.e[i], e);
+            store(g.o[i], direct * e);
+        }
+        else
+        {
+            store(g.out + i * W, direct * e); // no resonators: the noise's own output is all
+        }
     }
     store(g.prevX, prevX);
     store(g.hp, hp);
@@ -460,11 +467,8 @@ OMBREL_LANE_FN void runBank(BankGroup& g, int n) noexcept
 {
     runExcitation<W>(g, n);
     if (g.count == 0)
-    {
-        for (int i = 0; i < n; ++i)
-            store(g.out + i * W, load<typename Lanes<W>::D>(g.o[i]));
-    }
-    else if (g.partials == 4)
+        return;
+    if (g.partials == 4)
         runBankPartials<W, 4>(g, n);
     else
         runBankPartials<W, 2>(g, n);
