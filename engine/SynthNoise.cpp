@@ -6,6 +6,7 @@
 // The state they keep is the voice's noise members and the chunk's rows.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "CpuDispatch.h"
 #include "FilterDesign.h"
@@ -378,8 +379,10 @@ void Synth::renderTick(Voice& v, int n)
 
 // Draws count values from the generator into out: the values drawNoise would
 // give one after another, computed as eight interleaved sequences (each
-// stepping eight draws at a time) so the draws do not wait on one another.
-void drawNoiseInto(uint32_t& state, double* out, int count) noexcept
+// stepping eight draws at a time) so the draws do not wait on one another;
+// built twice (see OMBREL_AVX2_CLONES), the eight side by side where the CPU allows.
+OMBREL_AVX2_CLONES
+static void drawInterleaved(uint32_t& state, double* out, int count) noexcept
 {
     constexpr int kStreams = 8;
     // Eight steps of x -> a x + c at once: x -> a^8 x + c (a^7 + ... + 1), mod 2^32.
@@ -396,23 +399,40 @@ void drawNoiseInto(uint32_t& state, double* out, int count) noexcept
             c = c * kMul + kAdd;
         return c;
     }();
+    // Four sequences per vector, two vectors.
+    typedef uint32_t Steps __attribute__((vector_size(kStreams / 2 * sizeof(uint32_t))));
+    typedef int32_t Signed __attribute__((vector_size(kStreams / 2 * sizeof(int32_t))));
+    typedef double Draws __attribute__((vector_size(kStreams / 2 * sizeof(double))));
     if (count <= 0)
         return;
-    uint32_t s[kStreams];
-    s[0] = state * kMul + kAdd;
+    uint32_t first[kStreams];
+    first[0] = state * kMul + kAdd;
     for (int k = 1; k < kStreams; ++k)
-        s[k] = s[k - 1] * kMul + kAdd;
+        first[k] = first[k - 1] * kMul + kAdd;
+    Steps lo, hi;
+    std::memcpy(&lo, first, sizeof lo);
+    std::memcpy(&hi, first + kStreams / 2, sizeof hi);
     int i = 0;
     for (; count - i > kStreams; i += kStreams)
-        for (int k = 0; k < kStreams; ++k)
-        {
-            out[i + k] = static_cast<double>(static_cast<int32_t>(s[k])) * (1.0 / 2147483648.0);
-            s[k] = s[k] * kMul8 + kAdd8;
-        }
+    {
+        const Draws a = __builtin_convertvector((Signed)lo, Draws) * (1.0 / 2147483648.0);
+        const Draws b = __builtin_convertvector((Signed)hi, Draws) * (1.0 / 2147483648.0);
+        std::memcpy(out + i, &a, sizeof a);
+        std::memcpy(out + i + kStreams / 2, &b, sizeof b);
+        lo = lo * kMul8 + kAdd8;
+        hi = hi * kMul8 + kAdd8;
+    }
     const int last = count - i;
+    std::memcpy(first, &lo, sizeof lo);
+    std::memcpy(first + kStreams / 2, &hi, sizeof hi);
     for (int k = 0; k < last; ++k)
-        out[i + k] = static_cast<double>(static_cast<int32_t>(s[k])) * (1.0 / 2147483648.0);
-    state = s[last - 1];
+        out[i + k] = static_cast<double>(static_cast<int32_t>(first[k])) * (1.0 / 2147483648.0);
+    state = first[last - 1];
+}
+
+void drawNoiseInto(uint32_t& state, double* out, int count) noexcept
+{
+    drawInterleaved(state, out, count);
 }
 
 // Every listed voice's hammer noise, release noise and tick for the chunk,
