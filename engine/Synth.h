@@ -315,6 +315,7 @@ private:
     void noiseLanes(int n, const int32_t* order, int count);
     void tickLanes(int n, const int32_t* order, int count);
     void endQuietNoise(Voice& v) const;
+    void endQuietNoise(Voice& v, double energy) const;
     template <bool kAdd>
     int renderReleaseInto(Voice& v, int n, double* out, const double* drawn);
     // The chunk's drawn values kept for the lanes: per voice at most n for the

@@ -90,9 +90,16 @@ void Synth::endQuietNoise(Voice& v) const
         double energy = 0.0;
         for (int r = 0; r < v.bankCount; ++r)
             energy += v.bankY1[r] * v.bankY1[r] + v.bankY2[r] * v.bankY2[r];
-        if (v.noiseLevel < 1e-6 && v.thudAmp < 1e-6 && energy * v.bankCount < silenceThr * silenceThr)
-            v.noiseSamples = 0;
+        endQuietNoise(v, energy);
     }
+}
+
+// The same with the resonators' energy summed already (in resonator order).
+void Synth::endQuietNoise(Voice& v, double energy) const
+{
+    if (v.noiseSamples >= 1 && v.bankCount > 0 && v.noiseLevel < 1e-6 && v.thudAmp < 1e-6
+        && energy * v.bankCount < silenceThr * silenceThr)
+        v.noiseSamples = 0;
 }
 
 // Whether the voice's hammer noise ran ahead this chunk and still waits for its lanes.
@@ -199,7 +206,7 @@ void Synth::noiseLanes(int n, const int32_t* order, int count)
             v.noiseSamples -= n;
             row.noiseOut = g.out + l;
             row.noiseStride = width;
-            endQuietNoise(v);
+            endQuietNoise(v, g.energy[l]);
         }
     }
 }

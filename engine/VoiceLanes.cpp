@@ -460,6 +460,13 @@ OMBREL_LANE_FN void runBankPartials(BankGroup& g, int n) noexcept
             sum += load<D>(g.acc[i][k]);
         store(g.out + i * W, sum + load<D>(g.o[i]));
     }
+    D energy = zero;
+    for (int q = 0; q < count; ++q)
+    {
+        const D y1 = load<D>(g.y1[q]), y2 = load<D>(g.y2[q]);
+        energy += y1 * y1 + y2 * y2;
+    }
+    store(g.energy, energy);
 }
 
 template <int W>

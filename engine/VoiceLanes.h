@@ -106,6 +106,7 @@ struct BankGroup
     alignas(64) double thudDecay[kMaxLanes];
     alignas(64) double gain[kMaxLanes];
     alignas(64) double direct[kMaxLanes];
+    alignas(64) double energy[kMaxLanes]; // the resonators' energy at the end, summed in resonator order
     double* out = nullptr; // o + the resonators' sum (o alone without them), at [i * lanes + l]
     int count = 0;         // resonators in every lane
     int partials = 4;      // 4 or 2

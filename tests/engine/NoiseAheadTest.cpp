@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -104,6 +105,13 @@ void setUpVoices(Synth& s, const std::vector<int>& records)
             case 4: // resonator counts that leave rounds part-filled
                 hammerNoise(v, 2 * kSamples, 1 + (r * 5) % kBankMax, seed);
                 tick(v, 0, 1e-9);
+                if (r % 4 == 0)
+                {
+                    // The envelope has died away: the noise ends early unless the resonators still ring.
+                    v.noiseLevel = 1e-9;
+                    v.thudAmp = 0.0;
+                    v.bankY1[0] = r % 8 == 0 ? 0.01 : 0.0;
+                }
                 break;
             default:
                 hammerNoise(v, kSamples + 3, 0, seed);
@@ -130,6 +138,9 @@ TEST_P(NoiseAhead, ChunksGiveWhatEachVoiceOnItsOwnGives)
     std::vector<int> records;
     for (int r = 3; r < 40; r += 2)
         records.push_back(r);
+    for (const int r : { 4, 16, 28, 40 }) // 4 and 28 end quiet, 16 and 40 ring on
+        records.push_back(r);
+    std::sort(records.begin(), records.end());
     records.push_back(kNumVoices + 2);
     records.push_back(kNumVoices + 9);
 
