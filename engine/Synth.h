@@ -300,7 +300,11 @@ private:
         double rel[2 * kChunk];
         int relCount; // samples of rel written
         bool relDone;
+        const double* relOut; // the release noise: rel (stride 1) or a lane block
+        int relStride;
+        bool relLanes; // the release runs side by side (it sounds through the chunk)
         const double* noiseX; // the values drawn for the hammer noise
+        const double* relX;   // for the release side by side
         const double* tickX;  // for the tick
         const double* tickOut; // the tick, when it ran ahead
         int tickStride;
@@ -314,19 +318,23 @@ private:
     void addNoise(Voice& v, int n, const VoiceRows& in);
     void noiseLanes(int n, const int32_t* order, int count);
     void tickLanes(int n, const int32_t* order, int count);
+    void releaseLanes(int n, const int32_t* order, int count);
+    double releaseFastDecay() const noexcept;
+    double startReleaseChunk(Voice& v, int n) const;
+    std::vector<ReleaseGroup> releaseGroup = std::vector<ReleaseGroup>(1);
     void endQuietNoise(Voice& v) const;
     void endQuietNoise(Voice& v, double energy) const;
     template <bool kAdd>
     int renderReleaseInto(Voice& v, int n, double* out, const double* drawn);
-    // The chunk's drawn values kept for the lanes: per voice at most n for the
-    // hammer noise and n for the tick, and room for one release's.
-    std::vector<double> noiseDraws = std::vector<double>(static_cast<size_t>(2 * 2 * kChunk) * (kNumRecords + 1));
+    // The chunk's drawn values kept for the lanes: per voice at most n each
+    // for the hammer noise, the release and the tick.
+    std::vector<double> noiseDraws = std::vector<double>(static_cast<size_t>(3 * 2 * kChunk) * kNumRecords);
     std::vector<TickGroup> tickGroup = std::vector<TickGroup>(1);
     // The noise lane groups' output blocks of one chunk: one row per voice for
-    // its hammer noise and one for its tick, and the lanes left over in the
-    // last group of each number of resonators and of the ticks.
+    // its hammer noise, its release and its tick, and the lanes left over in
+    // the last group of each number of resonators, of the releases and of the ticks.
     std::vector<double> noiseLaneOut =
-        std::vector<double>(static_cast<size_t>(2 * kChunk) * (2 * kNumRecords + (kBankMax + 2) * kMaxLanes));
+        std::vector<double>(static_cast<size_t>(2 * kChunk) * (3 * kNumRecords + (kBankMax + 3) * kMaxLanes));
     size_t noiseLaneUsed = 0;
     double* takeNoiseBlock(int lanes) noexcept;
     std::vector<double> laneOut; // the lane groups' output blocks of one chunk

@@ -291,18 +291,155 @@ void Synth::renderRelease(Voice& v, int n)
     renderReleaseInto<true>(v, n, mixB, drawn);
 }
 
-// The release noise added to (kAdd) or written into out from the values drawn
-// for it (one per sample it covers); returns the samples it covered.
-template <bool kAdd>
-int Synth::renderReleaseInto(Voice& v, int n, double* out, const double* drawn)
+// The release's level decay per sample in its first moments.
+double Synth::releaseFastDecay() const noexcept
 {
-    const double fastDecay = std::exp(-200.0 * dt);
+    return std::exp(-200.0 * dt);
+}
+
+// The release's filters for a chunk of n samples (they open less as the time
+// since the key's knock grows); returns the release's slow decay per sample.
+double Synth::startReleaseChunk(Voice& v, int n) const
+{
     const double slowDecay = std::exp(-dt / v.relTau);
     if (v.relDelay1 <= 0)
         v.relTime += n * dt;
     const double w = (0.6 + 0.4 * std::exp(-12.5 * v.relTime)) * 2.0 * kPi * v.relFreq * dt;
     design::lowPassCoefficients(w, 0.5412, v.relBq1);
     design::lowPassCoefficients(w, 1.3066, v.relBq2);
+    return slowDecay;
+}
+
+// The release noise of the voices sounding it through the whole chunk (their
+// values drawn ahead), lane group by lane group in record order.
+void Synth::releaseLanes(int n, const int32_t* order, int count)
+{
+    ReleaseGroup& g = releaseGroup.front();
+    int remaining = 0;
+    for (int j = 0; j < count; ++j)
+        remaining += rows[static_cast<size_t>(j)].relLanes ? 1 : 0;
+    int slot[kMaxLanes];
+    int j = 0;
+    g.fastDecay = releaseFastDecay();
+    while (remaining > 0)
+    {
+        const InstructionSet set = setFor(remaining);
+        const int width = laneCount(set);
+        int lanes = 0;
+        int partials = 0;
+        bool knocks = false;
+        for (; j < count && lanes < width; ++j)
+        {
+            const VoiceRows& row = rows[static_cast<size_t>(j)];
+            if (!row.relLanes)
+                continue;
+            Voice& v = record(order[j]);
+            const int l = lanes++;
+            slot[l] = j;
+            g.slowDecay[l] = startReleaseChunk(v, n);
+            for (int i = 0; i < n; ++i)
+                g.x[i][l] = row.relX[i];
+            for (int p = 0; p < kRelMax; ++p)
+            {
+                const bool on = p < v.relPartials;
+                g.partIm[p][l] = on ? v.relPartIm[p] : 0.0;
+                g.partRe[p][l] = on ? v.relPartRe[p] : 0.0;
+                g.partCos[p][l] = on ? v.relPartCos[p] : 1.0;
+                g.partSin[p][l] = on ? v.relPartSin[p] : 0.0;
+                g.partKick[p][l] = on ? v.relPartKick[p] : 0.0;
+                g.partOn[p][l] = on ? -1 : 0;
+            }
+            partials = std::max(partials, static_cast<int>(v.relPartials));
+            g.amp[0][l] = v.relAmp[0];
+            g.amp[1][l] = v.relAmp[1];
+            g.step[l] = v.relStep;
+            g.step2[l] = v.relStep2;
+            for (int i = 0; i < n; ++i)
+                g.knock1[i][l] = g.knock2[i][l] = 0;
+            // A delay counts down one a sample while above zero; the knock is where it reaches zero.
+            if (v.relDelay1 > 0 && v.relDelay1 <= n)
+                g.knock1[v.relDelay1 - 1][l] = -1;
+            if (v.relDelay2 > 0 && v.relDelay2 <= n)
+                g.knock2[v.relDelay2 - 1][l] = -1;
+            knocks = knocks || (v.relDelay1 > 0 && v.relDelay1 <= n) || (v.relDelay2 > 0 && v.relDelay2 <= n);
+            g.hpCoef[l] = v.relHpCoef;
+            g.hp1[l] = v.relHp1;
+            g.hp2[l] = v.relHp2;
+            g.prevX[l] = v.relPrevX;
+            g.prevHp1[l] = v.relPrevHp1;
+            for (int k = 0; k < 5; ++k)
+            {
+                g.bq1[k][l] = v.relBq1[k];
+                g.bq2[k][l] = v.relBq2[k];
+            }
+            for (int k = 0; k < 2; ++k)
+            {
+                g.bq1State[k][l] = v.relBq1State[k];
+                g.bq2State[k][l] = v.relBq2State[k];
+            }
+        }
+        // Lanes left over run silent: all zero, partials off.
+        for (int l = lanes; l < width; ++l)
+        {
+            for (int i = 0; i < n; ++i)
+                g.x[i][l] = 0.0;
+            for (int p = 0; p < kRelMax; ++p)
+            {
+                g.partIm[p][l] = g.partRe[p][l] = g.partSin[p][l] = g.partKick[p][l] = 0.0;
+                g.partCos[p][l] = 1.0;
+                g.partOn[p][l] = 0;
+            }
+            g.amp[0][l] = g.amp[1][l] = g.step[l] = g.step2[l] = g.slowDecay[l] = 0.0;
+            g.hpCoef[l] = g.hp1[l] = g.hp2[l] = g.prevX[l] = g.prevHp1[l] = 0.0;
+            for (int i = 0; i < n; ++i)
+                g.knock1[i][l] = g.knock2[i][l] = 0;
+            for (int k = 0; k < 5; ++k)
+                g.bq1[k][l] = g.bq2[k][l] = 0.0;
+            for (int k = 0; k < 2; ++k)
+                g.bq1State[k][l] = g.bq2State[k][l] = 0.0;
+        }
+        remaining -= lanes;
+        g.partials = partials;
+        g.knocks = knocks;
+        g.out = takeNoiseBlock(width);
+        runReleaseLanes(set, g, n);
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            VoiceRows& row = rows[static_cast<size_t>(slot[l])];
+            for (int p = 0; p < v.relPartials; ++p)
+            {
+                v.relPartIm[p] = g.partIm[p][l];
+                v.relPartRe[p] = g.partRe[p][l];
+            }
+            v.relAmp[0] = g.amp[0][l];
+            v.relAmp[1] = g.amp[1][l];
+            v.relDelay1 = std::max(v.relDelay1 - n, 0);
+            v.relDelay2 = std::max(v.relDelay2 - n, 0);
+            v.relHp1 = g.hp1[l];
+            v.relHp2 = g.hp2[l];
+            v.relPrevX = g.prevX[l];
+            v.relPrevHp1 = g.prevHp1[l];
+            for (int k = 0; k < 2; ++k)
+            {
+                v.relBq1State[k] = g.bq1State[k][l];
+                v.relBq2State[k] = g.bq2State[k][l];
+            }
+            v.relSamples -= n;
+            row.relOut = g.out + l;
+            row.relStride = width;
+            row.relCount = n;
+        }
+    }
+}
+
+// The release noise added to (kAdd) or written into out from the values drawn
+// for it (one per sample it covers); returns the samples it covered.
+template <bool kAdd>
+int Synth::renderReleaseInto(Voice& v, int n, double* out, const double* drawn)
+{
+    const double fastDecay = releaseFastDecay();
+    const double slowDecay = startReleaseChunk(v, n);
 
     auto section = [](const double* c, double* s, double x) {
         const double y = c[0] * x + s[0];
@@ -445,8 +582,9 @@ void drawNoiseInto(uint32_t& state, double* out, int count) noexcept
 // Every listed voice's hammer noise, release noise and tick for the chunk,
 // run ahead of the voices' turns. Per voice in record order: the values its
 // hammer noise and then its release draw from rngB, and its tick's from rngA
-// (the order in which the voices would draw them one by one), and its release;
-// then the hammer noise and the ticks side by side.
+// (the order in which the voices would draw them one by one), and a release
+// that ends within the chunk; then the hammer noise, the other releases and
+// the ticks side by side.
 void Synth::noiseAhead(int n, const int32_t* order, int count)
 {
     noiseLaneUsed = 0;
@@ -455,7 +593,7 @@ void Synth::noiseAhead(int n, const int32_t* order, int count)
     {
         Voice& v = record(order[j]);
         VoiceRows& row = rows[static_cast<size_t>(j)];
-        row.noiseDone = row.relDone = row.tickDone = false;
+        row.noiseDone = row.relDone = row.relLanes = row.tickDone = false;
         row.noiseOut = nullptr;
         if (v.noiseSamples > 0)
         {
@@ -465,10 +603,20 @@ void Synth::noiseAhead(int n, const int32_t* order, int count)
             row.noiseBank = v.bankCount > 0;
             row.noiseDone = true;
         }
-        if (v.relSamples > 0)
+        if (v.relSamples >= n)
         {
-            drawNoiseInto(rngB, drawn, std::min(n, v.relSamples));
+            // Through the whole chunk: side by side with the others.
+            row.relX = drawn;
+            drawNoiseInto(rngB, drawn, n);
+            drawn += n;
+            row.relDone = row.relLanes = true;
+        }
+        else if (v.relSamples > 0)
+        {
+            drawNoiseInto(rngB, drawn, v.relSamples);
             row.relCount = renderReleaseInto<false>(v, n, row.rel, drawn);
+            row.relOut = row.rel;
+            row.relStride = 1;
             row.relDone = true;
         }
         if (v.tickLevel > 1e-10)
@@ -480,6 +628,7 @@ void Synth::noiseAhead(int n, const int32_t* order, int count)
         }
     }
     noiseLanes(n, order, count);
+    releaseLanes(n, order, count);
     tickLanes(n, order, count);
 }
 
@@ -497,7 +646,7 @@ void Synth::addNoise(Voice& v, int n, const VoiceRows& in)
         renderNoise(v, n);
     if (in.relDone)
         for (int k = 0; k < in.relCount; ++k)
-            mixB[k] += in.rel[k];
+            mixB[k] += in.relOut[k * in.relStride];
     else if (v.relSamples > 0)
         renderRelease(v, n);
     if (in.tickDone)

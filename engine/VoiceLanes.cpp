@@ -521,6 +521,133 @@ OMBREL_LANE_FN void runTick(TickGroup& g, int n) noexcept
     store(g.hold, hold);
 }
 
+// The release noise, in the order of the voice's own loop; P partials (at
+// least the most of any lane) in registers.
+template <int W, int P>
+OMBREL_LANE_FN void runReleasePartials(ReleaseGroup& g, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    using M = typename Lanes<W>::M;
+    const D zero = splat<D>(0.0);
+    const D negativeZero = splat<D>(-0.0);
+    const D fastDecay = splat<D>(g.fastDecay);
+    const D step = load<D>(g.step), step2 = load<D>(g.step2), slowDecay = load<D>(g.slowDecay);
+    const D hpCoef = load<D>(g.hpCoef);
+    D c1[5], c2[5];
+    for (int k = 0; k < 5; ++k)
+    {
+        c1[k] = load<D>(g.bq1[k]);
+        c2[k] = load<D>(g.bq2[k]);
+    }
+    D im[P > 0 ? P : 1], re[P > 0 ? P : 1];
+    for (int p = 0; p < P; ++p)
+    {
+        im[p] = load<D>(g.partIm[p]);
+        re[p] = load<D>(g.partRe[p]);
+    }
+    D amp0 = load<D>(g.amp[0]), amp1 = load<D>(g.amp[1]);
+    D hp1 = load<D>(g.hp1), hp2 = load<D>(g.hp2), prevX = load<D>(g.prevX), prevHp1 = load<D>(g.prevHp1);
+    D s1a = load<D>(g.bq1State[0]), s1b = load<D>(g.bq1State[1]);
+    D s2a = load<D>(g.bq2State[0]), s2b = load<D>(g.bq2State[1]);
+    const bool knocks = g.knocks;
+    for (int i = 0; i < n; ++i)
+    {
+        if (knocks)
+        {
+            M knock1, knock2;
+            std::memcpy(&knock1, g.knock1[i], sizeof knock1);
+            std::memcpy(&knock2, g.knock2[i], sizeof knock2);
+            amp0 = select<D, M>(knock1, amp0 - step, amp0);
+            amp1 = select<D, M>(knock1, amp1 + step, amp1);
+            for (int p = 0; p < P; ++p)
+                im[p] = select<D, M>(knock1, im[p] + load<D>(g.partKick[p]), im[p]);
+            const D moved = step2 * step;
+            amp0 = select<D, M>(knock2, amp0 - moved, amp0);
+            amp1 = select<D, M>(knock2, amp1 + moved, amp1);
+            for (int p = 0; p < P; ++p)
+                im[p] = select<D, M>(knock2, im[p] + step2 * load<D>(g.partKick[p]), im[p]);
+        }
+
+        D sum = zero;
+        for (int p = 0; p < P; ++p)
+        {
+            const D c = load<D>(g.partCos[p]), s = load<D>(g.partSin[p]);
+            const D nextIm = im[p] * c - re[p] * s;
+            const D nextRe = re[p] * c + im[p] * s;
+            im[p] = nextIm;
+            re[p] = nextRe;
+            M on;
+            std::memcpy(&on, g.partOn[p], sizeof on);
+            sum += select<D, M>(on, nextRe, negativeZero);
+        }
+
+        const D amp = amp0 + amp1;
+        amp0 *= fastDecay;
+        amp1 *= slowDecay;
+
+        const D x = load<D>(g.x[i]);
+        const D h1 = (hp1 + x - prevX) * hpCoef;
+        hp1 = h1;
+        prevX = x;
+        const D h2 = (hp2 + h1 - prevHp1) * hpCoef;
+        hp2 = h2;
+        prevHp1 = h1;
+        const D y1 = c1[0] * h2 + s1a;
+        s1a = c1[1] * h2 + s1b - c1[3] * y1;
+        s1b = c1[2] * h2 - c1[4] * y1;
+        const D y = c2[0] * y1 + s2a;
+        s2a = c2[1] * y1 + s2b - c2[3] * y;
+        s2b = c2[2] * y1 - c2[4] * y;
+        store(g.out + i * W, y * amp + sum);
+    }
+    for (int p = 0; p < P; ++p)
+    {
+        store(g.partIm[p], im[p]);
+        store(g.partRe[p], re[p]);
+    }
+    store(g.amp[0], amp0);
+    store(g.amp[1], amp1);
+    store(g.hp1, hp1);
+    store(g.hp2, hp2);
+    store(g.prevX, prevX);
+    store(g.prevHp1, prevHp1);
+    store(g.bq1State[0], s1a);
+    store(g.bq1State[1], s1b);
+    store(g.bq2State[0], s2a);
+    store(g.bq2State[1], s2b);
+}
+
+template <int W>
+OMBREL_LANE_FN void runRelease(ReleaseGroup& g, int n) noexcept
+{
+    static_assert(kRelMax == 8);
+    if (g.partials == 0)
+        runReleasePartials<W, 0>(g, n);
+    else if (g.partials <= 2)
+        runReleasePartials<W, 2>(g, n);
+    else if (g.partials <= 4)
+        runReleasePartials<W, 4>(g, n);
+    else
+        runReleasePartials<W, 8>(g, n);
+}
+
+void releaseBaseline(ReleaseGroup& g, int n) noexcept
+{
+    runRelease<2>(g, n);
+}
+
+#if OMBREL_CPU_DISPATCH
+__attribute__((target("avx2"))) void releaseAvx2(ReleaseGroup& g, int n) noexcept
+{
+    runRelease<4>(g, n);
+}
+
+__attribute__((target("avx512f"))) void releaseAvx512(ReleaseGroup& g, int n) noexcept
+{
+    runRelease<8>(g, n);
+}
+#endif
+
 void tickBaseline(TickGroup& g, int n) noexcept
 {
     runTick<2>(g, n);
@@ -640,6 +767,22 @@ void runTickLanes(InstructionSet set, TickGroup& g, int n) noexcept
     (void)set;
 #endif
     tickBaseline(g, n);
+}
+
+// The release's builds follow the lanes the set's build has.
+void runReleaseLanes(InstructionSet set, ReleaseGroup& g, int n) noexcept
+{
+#if OMBREL_CPU_DISPATCH
+    switch (laneCount(set))
+    {
+        case 8: releaseAvx512(g, n); return;
+        case 4: releaseAvx2(g, n); return;
+        default: break;
+    }
+#else
+    (void)set;
+#endif
+    releaseBaseline(g, n);
 }
 
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept

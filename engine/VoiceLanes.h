@@ -131,6 +131,41 @@ struct TickGroup
     double* out = nullptr; // the tick, at [i * lanes + l]
 };
 
+// The release noise of several voices side by side, each sounding through the
+// whole stretch: the key's knocks after their delays, the partials, the
+// decaying level and the filtered noise from the drawn values. A partial that
+// is off in a lane adds an exact -0.
+struct ReleaseGroup
+{
+    alignas(64) double x[2 * kChunk][kMaxLanes]; // the drawn values
+    alignas(64) double partIm[kRelMax][kMaxLanes];
+    alignas(64) double partRe[kRelMax][kMaxLanes];
+    alignas(64) double partCos[kRelMax][kMaxLanes];
+    alignas(64) double partSin[kRelMax][kMaxLanes];
+    alignas(64) double partKick[kRelMax][kMaxLanes];
+    alignas(64) int64_t partOn[kRelMax][kMaxLanes]; // all bits set where the partial sounds
+    // Where the key's two knocks fall: all bits set at the sample of a lane's knock.
+    alignas(64) int64_t knock1[2 * kChunk][kMaxLanes];
+    alignas(64) int64_t knock2[2 * kChunk][kMaxLanes];
+    alignas(64) double amp[2][kMaxLanes];
+    alignas(64) double step[kMaxLanes];
+    alignas(64) double step2[kMaxLanes];
+    alignas(64) double slowDecay[kMaxLanes];
+    alignas(64) double hpCoef[kMaxLanes];
+    alignas(64) double hp1[kMaxLanes];
+    alignas(64) double hp2[kMaxLanes];
+    alignas(64) double prevX[kMaxLanes];
+    alignas(64) double prevHp1[kMaxLanes];
+    alignas(64) double bq1[5][kMaxLanes]; // the two low-pass sections' coefficients
+    alignas(64) double bq2[5][kMaxLanes];
+    alignas(64) double bq1State[2][kMaxLanes];
+    alignas(64) double bq2State[2][kMaxLanes];
+    double fastDecay = 0.0;
+    int partials = 0;     // the most partials of any lane
+    bool knocks = false;  // a knock falls within the stretch in some lane
+    double* out = nullptr; // the release noise, at [i * lanes + l]
+};
+
 // Lanes of the build for the instruction set (8, 4 or 2); a set this machine
 // or this build lacks falls back to the next narrower one.
 int laneCount(InstructionSet set) noexcept;
@@ -147,6 +182,9 @@ void runBankLanes(InstructionSet set, BankGroup& g, int n) noexcept;
 
 // Runs the group's ticks for n internal samples.
 void runTickLanes(InstructionSet set, TickGroup& g, int n) noexcept;
+
+// Runs the group's release noise for n internal samples.
+void runReleaseLanes(InstructionSet set, ReleaseGroup& g, int n) noexcept;
 
 // Runs the group's lines and air for n internal samples.
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept;

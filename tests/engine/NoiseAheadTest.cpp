@@ -66,8 +66,8 @@ void releaseNoise(Synth::Voice& v, int samples, int kickAfter, double seed)
     v.relTime = 0.0;
     v.relDelay1 = kickAfter;
     v.relDelay2 = kickAfter + 40;
-    v.relPartials = 3;
-    for (int p = 0; p < 3; ++p)
+    v.relPartials = 1 + static_cast<int>(seed * 10.0) % kRelMax; // lanes side by side with other counts
+    for (int p = 0; p < v.relPartials; ++p)
     {
         v.relPartCos[p] = 0.999 * std::cos(0.02 * (p + 1));
         v.relPartSin[p] = 0.999 * std::sin(0.02 * (p + 1));
@@ -95,7 +95,9 @@ void setUpVoices(Synth& s, const std::vector<int>& records)
         switch (r % 6)
         {
             case 0: hammerNoise(v, 20 + r % 7, 0, seed); break; // ends within the first chunk
-            case 1: releaseNoise(v, 30 + r % 5, 7, seed); break;
+            case 1: // ends within the first chunk or sounds through several, knocking within one
+                releaseNoise(v, 30 + r % 5 + (r % 4 == 1 ? 3 * kSamples : 0), 7 + r % 3 * kSamples, seed);
+                break;
             case 2: // the release starts while the hammer noise (and its bank) runs
                 hammerNoise(v, 3 * kSamples + 5, kBankMax, seed);
                 releaseNoise(v, 2 * kSamples + 9, 70, seed);
