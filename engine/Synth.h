@@ -197,6 +197,7 @@ public:
     // Sets the voice active and lists it for rendering; every voice that
     // starts sounding goes through here (render() only visits listed voices).
     void startSounding(Voice& v);
+    int recordOf(const Voice& v) const noexcept;
 
     // Record index r: the key voices, then the ghosts.
     Voice& record(int r) noexcept { return r < kNumVoices ? voices[r] : ghosts[static_cast<size_t>(r - kNumVoices)]; }
@@ -291,6 +292,8 @@ private:
         double peak;
         double air;
         bool extrasDone; // lines and air already in outB (side by side)
+        bool inLanes;    // the core ran in the voice's lane, which found...
+        double energy;   // ...its modes' energy for the silence check
         // The hammer noise and release noise, run ahead in record order (their
         // draws follow one another in that order) and added in the voice's turn.
         double noiseE[2 * kChunk]; // the noise driving the resonator bank
@@ -314,16 +317,28 @@ private:
     double* takeLaneBlock(int lanes) noexcept;
     std::vector<VoiceRows> rows;      // one per record, plus one for renderVoice()
     std::vector<int32_t> chunkOrder;  // the chunk's sounding records
-    std::vector<LaneGroup> laneGroup; // kMaxGroupsAtOnce
-    int fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot,
-                      int width) const;
+    // The voices' lanes, kept from chunk to chunk (SynthLanes.cpp).
+    std::vector<LaneGroup> laneGroup; // kLaneGroups
+    std::vector<int16_t> laneHome;    // per record: group * kMaxLanes + lane, or -1
+    std::vector<int16_t> groupsInUse; // groups holding voices
+    std::vector<int16_t> groupsFree;
+    double damperTarget(const Voice& v) const noexcept;
+    void resetLanes() noexcept;
+    void loadLane(int group, int lane, int r) noexcept;
+    void storeLane(const LaneGroup& g, int lane) noexcept;
+    void leaveLane(int r, bool keep) noexcept;
+    void storeLanes() noexcept;
+    void freeEmptyGroups() noexcept;
+    int freeLane(bool settled, int except) noexcept;
+    void moveLane(int group, int lane, int to) noexcept;
+    void placeLanes(const int32_t* order, int count) noexcept;
     InstructionSet setFor(int voices) const noexcept;
     std::vector<ExtraGroup> extraGroup; // one
     void laneExtras(int n, const int32_t* order, int count);
     void renderSounding(int n);
     double beginVoice(Voice& v);
     void voiceCore(Voice& v, int n, VoiceRows& out) const;
-    void laneCores(int n, const int32_t* order, int count, bool settled);
+    void laneCores(int n, const int32_t* order, int count);
     void finishVoice(Voice& v, int n, const VoiceRows& in);
     void sizeForRate(double fs);
     // Steps the voice until the hammer leaves, as calibration needs: only the
@@ -334,7 +349,9 @@ private:
     OMBREL_AVX2_CLONES void renderNoise(Voice& v, int n);
     void renderRelease(Voice& v, int n);
     void renderTick(Voice& v, int n);
-    void endIfSilent(Voice& v, int n, double peak);
+    // laneEnergy: the modes' energy the lanes found (they have dropped the
+    // inaudible modes already), or null to look at the modes here.
+    void endIfSilent(Voice& v, int n, double peak, const double* laneEnergy = nullptr);
     void renderChain(float* left, float* right, int count);
 };
 

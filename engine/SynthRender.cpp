@@ -221,6 +221,7 @@ void Synth::render(float* left, float* right, int n)
         right += count;
         n -= count;
     }
+    storeLanes(); // between calls every record holds its voice's whole state
 }
 
 void Synth::renderChain(float* left, float* right, int count)

@@ -155,9 +155,11 @@ void Synth::startLines(Voice& v)
 
 void Synth::renderVoice(Voice& v, int n)
 {
+    leaveLane(recordOf(v), false); // the record is up to date between render calls
     VoiceRows& row = rows.back();
     row.air = beginVoice(v);
     row.extrasDone = false;
+    row.inLanes = false;
     row.noiseDone = row.relDone = false;
     voiceCore(v, n, row);
     finishVoice(v, n, row);
@@ -232,141 +234,6 @@ void Synth::voiceCore(Voice& v, int n, VoiceRows& out) const
     out.outB = out.b;
     out.outGain = out.gain;
     out.strideA = out.strideB = 1;
-}
-
-// Fills lane group g from the listed voices from order[j] on that are out of
-// hammer contact and whose dampers rest (settled) or move; advances j past the
-// voices looked at. Returns the lanes filled; slot receives their row indices.
-int Synth::fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot,
-                         int width) const
-{
-    int lanes = 0;
-    uint32_t live = 0;
-    for (; j < count && lanes < width; ++j)
-    {
-        const Voice& v = record(order[j]);
-        const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
-        if (v.contact || (v.damper == target) != settled)
-            continue;
-        const int l = lanes++;
-        slot[l] = j;
-        for (int m = 0; m < kNumModes; ++m)
-        {
-            const Mode& mode = v.modes[m];
-            g.re[m][l] = mode.re;
-            g.im[m][l] = mode.im;
-            if (v.modeMask & (1u << m))
-            {
-                g.freeCos[m][l] = mode.freeCos;
-                g.freeSin[m][l] = mode.freeSin;
-                g.dampCos[m][l] = mode.dampCos;
-                g.dampSin[m][l] = mode.dampSin;
-                g.outIm[m][l] = mode.outIm;
-                g.outRe[m][l] = mode.outRe;
-            }
-            else
-            {
-                g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
-                g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
-                g.outIm[m][l] = g.outRe[m][l] = 0.0;
-            }
-        }
-        live |= v.modeMask;
-        g.damper[l] = v.damper;
-        g.damperTarget[l] = target;
-        g.gain[l] = v.gain;
-        g.gainTarget[l] = v.gainTarget;
-        g.gainCoef[l] = v.gainCoef;
-        g.prevPickup[l] = v.prevPickup;
-        g.pickupGain[l] = v.pickupGain;
-        g.symOffset[l] = v.symOffset;
-        g.directScale[l] = v.directScale;
-        g.glockOn[l] = v.glockOn ? -1 : 0;
-        g.peak[l] = 0.0;
-    }
-    if (lanes == 0)
-        return 0;
-    // Lanes left over rest silent: no mode, no gain.
-    for (int l = lanes; l < width; ++l)
-    {
-        for (int m = 0; m < kNumModes; ++m)
-        {
-            g.re[m][l] = g.im[m][l] = 0.0;
-            g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
-            g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
-            g.outIm[m][l] = g.outRe[m][l] = 0.0;
-        }
-        g.damper[l] = g.damperTarget[l] = 0.0;
-        g.gain[l] = g.gainTarget[l] = g.gainCoef[l] = 0.0;
-        g.prevPickup[l] = g.pickupGain[l] = g.symOffset[l] = g.directScale[l] = 0.0;
-        g.glockOn[l] = 0;
-        g.peak[l] = 0.0;
-    }
-    g.liveModes = live;
-    g.settled = settled;
-    return lanes;
-}
-
-// The cores of the listed voices out of hammer contact whose dampers rest
-// (settled) or move, two lane groups at a time, in record order.
-void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
-{
-    int remaining = 0;
-    for (int j = 0; j < count; ++j)
-    {
-        const Voice& v = record(order[j]);
-        const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
-        remaining += (!v.contact && (v.damper == target) == settled) ? 1 : 0;
-    }
-    int slot[kMaxGroupsAtOnce][kMaxLanes];
-    int lanes[kMaxGroupsAtOnce];
-    LaneGroup* groups[kMaxGroupsAtOnce];
-    int j = 0;
-    while (j < count && remaining > 0)
-    {
-        const InstructionSet set = setFor(remaining);
-        const int width = laneCount(set);
-        int filled = 0;
-        for (; filled < kMaxGroupsAtOnce && remaining > 0; ++filled)
-        {
-            LaneGroup& g = laneGroup[static_cast<size_t>(filled)];
-            lanes[filled] = fillLaneGroup(g, order, count, j, settled, slot[filled], width);
-            remaining -= lanes[filled];
-            if (lanes[filled] == 0)
-                break;
-            g.outA = takeLaneBlock(3 * width);
-            g.outB = g.outA + 2 * kChunk * width;
-            g.outGain = g.outB + 2 * kChunk * width;
-            groups[filled] = &g;
-        }
-        if (filled == 0)
-            break;
-        runLanes(set, groups, filled, n, symSmoothed, damperCoef);
-
-        for (int k = 0; k < filled; ++k)
-        {
-            const LaneGroup& g = *groups[k];
-            for (int l = 0; l < lanes[k]; ++l)
-            {
-                Voice& v = record(order[slot[k][l]]);
-                for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
-                {
-                    const int m = __builtin_ctz(bits);
-                    v.modes[m].re = g.re[m][l];
-                    v.modes[m].im = g.im[m][l];
-                }
-                v.damper = g.damper[l];
-                v.gain = g.gain[l];
-                v.prevPickup = g.prevPickup[l];
-                VoiceRows& out = rows[static_cast<size_t>(slot[k][l])];
-                out.outA = g.outA + l;
-                out.outB = g.outB + l;
-                out.outGain = g.outGain + l;
-                out.strideA = out.strideB = width;
-                out.peak = g.peak[l];
-            }
-        }
-    }
 }
 
 static_assert(kMaxLines == kNumLines);
@@ -497,7 +364,9 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
     const double* const outB = in.outB;
     const int strideA = in.strideA, strideB = in.strideB;
     const bool extras = !in.extrasDone && (v.lineCount > 0 || air > 1e-9);
-    if (!extras)
+    if (!extras && strideA == 1 && strideB == 1)
+        addRows(mixA, outA, mixB, outB, n);
+    else if (!extras)
     {
         double* const toA = mixA;
         double* const toB = mixB;
@@ -563,7 +432,7 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
         renderRelease(v, n);
     if (v.tickLevel > 1e-10)
         renderTick(v, n);
-    endIfSilent(v, n, peak);
+    endIfSilent(v, n, peak, in.inLanes ? &in.energy : nullptr);
 }
 
 // Every listed voice for n internal samples, in record order: each voice's
@@ -582,16 +451,13 @@ void Synth::renderSounding(int n)
     {
         rows[static_cast<size_t>(j)].air = beginVoice(record(order[j]));
         rows[static_cast<size_t>(j)].extrasDone = false;
+        rows[static_cast<size_t>(j)].inLanes = false;
     }
 
-    laneCores(n, order, count, true);
-    laneCores(n, order, count, false);
+    laneCores(n, order, count);
     for (int j = 0; j < count; ++j)
-    {
-        Voice& v = record(order[j]);
-        if (v.contact)
-            voiceCore(v, n, rows[static_cast<size_t>(j)]);
-    }
+        if (!rows[static_cast<size_t>(j)].inLanes)
+            voiceCore(record(order[j]), n, rows[static_cast<size_t>(j)]);
 
     laneExtras(n, order, count);
 
@@ -633,12 +499,21 @@ double* Synth::takeLaneBlock(int lanes) noexcept
     return block;
 }
 
+// The record index of a voice.
+int Synth::recordOf(const Voice& v) const noexcept
+{
+    const Voice* const first = voices;
+    return (&v >= first && &v < first + kNumVoices) ? static_cast<int>(&v - first)
+                                                   : kNumVoices + static_cast<int>(&v - ghosts.data());
+}
+
 void Synth::startSounding(Voice& v)
 {
     v.active = true;
-    const Voice* const first = voices;
-    const int r = (&v >= first && &v < first + kNumVoices) ? static_cast<int>(&v - first)
-                                                          : kNumVoices + static_cast<int>(&v - ghosts.data());
+    const int r = recordOf(v);
+    // Whoever starts a voice has just written its record: a lane it still
+    // holds has an older copy.
+    leaveLane(r, false);
     if (listed[static_cast<size_t>(r)])
         return;
     listed[static_cast<size_t>(r)] = 1;
@@ -918,7 +793,7 @@ void Synth::renderTick(Voice& v, int n)
     }
 }
 
-void Synth::endIfSilent(Voice& v, int n, double peak)
+void Synth::endIfSilent(Voice& v, int n, double peak, const double* laneEnergy)
 {
     v.level = peak;
     const auto countSilence = [&] { v.silentSamples = peak >= silenceThr ? 0 : v.silentSamples + n; };
@@ -931,24 +806,29 @@ void Synth::endIfSilent(Voice& v, int n, double peak)
     // A mode outside the mask is at rest (its state was zeroed when it left),
     // so its term is an exact zero: the sum over the mask, in mode order, is the same.
     double energy = 0.0;
-    for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+    if (laneEnergy != nullptr)
+        energy = *laneEnergy;
+    else
     {
-        const Mode& m = v.modes[__builtin_ctz(bits)];
-        const double w = m.outRe > 0.0 ? 1.0 : m.dispGain * m.dispGain;
-        energy += w * (m.re * m.re + m.im * m.im);
-    }
-
-    const double gain = std::max(v.gainTarget, v.gain);
-    const double floor = 0.001 * silenceThr;
-    for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
-    {
-        const int index = __builtin_ctz(bits);
-        Mode& m = v.modes[index];
-        const double weight = 4.0 * std::abs(m.outRe) + 2.1 * v.pickupGain * std::abs(m.outIm);
-        if (weight * gain * std::sqrt(m.re * m.re + m.im * m.im) < floor)
+        for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
         {
-            m.re = m.im = 0.0;
-            v.modeMask &= ~(1u << index);
+            const Mode& m = v.modes[__builtin_ctz(bits)];
+            const double w = m.outRe > 0.0 ? 1.0 : m.dispGain * m.dispGain;
+            energy += w * (m.re * m.re + m.im * m.im);
+        }
+
+        const double gain = std::max(v.gainTarget, v.gain);
+        const double floor = 0.001 * silenceThr;
+        for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+        {
+            const int index = __builtin_ctz(bits);
+            Mode& m = v.modes[index];
+            const double weight = 4.0 * std::abs(m.outRe) + 2.1 * v.pickupGain * std::abs(m.outIm);
+            if (weight * gain * std::sqrt(m.re * m.re + m.im * m.im) < floor)
+            {
+                m.re = m.im = 0.0;
+                v.modeMask &= ~(1u << index);
+            }
         }
     }
 
