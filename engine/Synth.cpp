@@ -58,7 +58,8 @@ void resampleCabinet(double fs, std::vector<double>& ir)
 Synth::Synth()
     : ghosts(kNumGhosts), scratch(kNumGhosts), listed(kNumRecords, 0), chorusBuf(kChorusSize, 0.0f),
       bankGroup(1), rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(kLaneGroups),
-      laneHome(kNumRecords, -1), extraGroup(1)
+      laneHome(kNumRecords, -1), laneOrder(kNumRecords), groupStart(kNumRecords + 1), groupTaken(kNumRecords),
+      groupClaim(kLaneGroups, -1), extraGroup(1)
 {
     sounding.reserve(kNumRecords);
     groupsInUse.reserve(kLaneGroups);

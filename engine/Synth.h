@@ -322,6 +322,11 @@ private:
     std::vector<int16_t> laneHome;    // per record: group * kMaxLanes + lane, or -1
     std::vector<int16_t> groupsInUse; // groups holding voices
     std::vector<int16_t> groupsFree;
+    bool lanesChanged = false;         // a voice came, left, changed kind or dropped a mode
+    std::vector<uint64_t> laneOrder;   // regrouping: the voices by kind and modes on
+    std::vector<int16_t> groupStart;   // regrouping: each new group's first voice in laneOrder
+    std::vector<int16_t> groupTaken;   // regrouping: the lane group each new group takes
+    std::vector<int16_t> groupClaim;   // regrouping: per lane group, the new group taking it
     double damperTarget(const Voice& v) const noexcept;
     void resetLanes() noexcept;
     void loadLane(int group, int lane, int r) noexcept;
@@ -329,9 +334,9 @@ private:
     void leaveLane(int r, bool keep) noexcept;
     void storeLanes() noexcept;
     void freeEmptyGroups() noexcept;
-    int freeLane(bool settled, int except) noexcept;
     void moveLane(int group, int lane, int to) noexcept;
     void placeLanes(const int32_t* order, int count) noexcept;
+    void regroupLanes(const int32_t* order, int count) noexcept;
     InstructionSet setFor(int voices) const noexcept;
     std::vector<ExtraGroup> extraGroup; // one
     void laneExtras(int n, const int32_t* order, int count);

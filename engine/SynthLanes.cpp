@@ -184,6 +184,7 @@ void Synth::leaveLane(int r, bool keep) noexcept
     clearLane(g, l);
     --g.taken;
     laneHome[static_cast<size_t>(r)] = static_cast<int16_t>(kFree);
+    lanesChanged = true;
 }
 
 // Every voice's state back into its record.
@@ -212,37 +213,6 @@ void Synth::freeEmptyGroups() noexcept
     groupsInUse.resize(kept);
 }
 
-// A free lane in a group of the kind: in the fullest group of the kind that
-// has one, else in a free group. Returns group * kMaxLanes + lane, or -1 when
-// every group is taken.
-int Synth::freeLane(bool settled, int except) noexcept
-{
-    int best = kFree;
-    for (const int16_t gi : groupsInUse)
-    {
-        const LaneGroup& g = laneGroup[static_cast<size_t>(gi)];
-        if (gi == except || g.taken == kMaxLanes || (g.settled != settled && g.taken > 0))
-            continue;
-        if (best == kFree || g.taken > laneGroup[static_cast<size_t>(best)].taken)
-            best = gi;
-    }
-    if (best == kFree)
-    {
-        if (groupsFree.empty())
-            return kFree;
-        best = groupsFree.back();
-        groupsFree.pop_back();
-        groupsInUse.push_back(static_cast<int16_t>(best));
-    }
-    LaneGroup& g = laneGroup[static_cast<size_t>(best)];
-    if (g.taken == 0)
-        g.settled = settled;
-    int l = 0;
-    while (g.owner[l] != kFree)
-        ++l;
-    return best * kMaxLanes + l;
-}
-
 // Moves the voice in lane a of group gi to the free lane `to`.
 void Synth::moveLane(int gi, int a, int to) noexcept
 {
@@ -259,13 +229,10 @@ void Synth::moveLane(int gi, int a, int to) noexcept
 // Brings the lanes up to date for this chunk's voices (order, in record order).
 void Synth::placeLanes(const int32_t* order, int count) noexcept
 {
-    // Voices that stopped sounding or were struck again leave; a group whose
-    // dampers all started or stopped moving changes kind; a voice alone in
-    // changing leaves, to come back below in a group of its new kind.
+    // Voices that stopped sounding or were struck again leave.
     for (const int16_t gi : groupsInUse)
     {
         LaneGroup& g = laneGroup[static_cast<size_t>(gi)];
-        int changing = 0;
         for (int l = 0; l < kMaxLanes; ++l)
         {
             const int r = g.owner[l];
@@ -275,62 +242,14 @@ void Synth::placeLanes(const int32_t* order, int count) noexcept
             if (!listed[static_cast<size_t>(r)] || !v.active || v.contact)
                 leaveLane(r, !v.contact);
             else if ((v.damper == damperTarget(v)) != g.settled)
-                ++changing;
-        }
-        if (changing == 0)
-            continue;
-        if (changing == g.taken)
-        {
-            g.settled = !g.settled;
-            continue;
-        }
-        for (int l = 0; l < kMaxLanes; ++l)
-        {
-            const int r = g.owner[l];
-            if (r != kFree && (record(r).damper == damperTarget(record(r))) != g.settled)
-                leaveLane(r, true);
+                lanesChanged = true;
         }
     }
-    freeEmptyGroups();
-
-    // Voices new to the lanes.
-    for (int j = 0; j < count; ++j)
-    {
-        const int r = order[j];
-        const Voice& v = record(r);
-        if (v.contact || laneHome[static_cast<size_t>(r)] != kFree)
-            continue;
-        const int to = freeLane(v.damper == damperTarget(v), kFree);
-        if (to != kFree)
-            loadLane(to / kMaxLanes, to % kMaxLanes, r);
-    }
-
-    // A kind's voices in as few groups as hold them: the emptiest group moves
-    // into the others' free lanes.
-    for (const bool settled : { true, false })
-    {
-        while (true)
-        {
-            int voices = 0, groups = 0, emptiest = kFree;
-            for (const int16_t gi : groupsInUse)
-            {
-                const LaneGroup& g = laneGroup[static_cast<size_t>(gi)];
-                if (g.taken == 0 || g.settled != settled)
-                    continue;
-                voices += g.taken;
-                ++groups;
-                if (emptiest == kFree || g.taken < laneGroup[static_cast<size_t>(emptiest)].taken)
-                    emptiest = gi;
-            }
-            if (groups <= (voices + kMaxLanes - 1) / kMaxLanes)
-                break;
-            LaneGroup& g = laneGroup[static_cast<size_t>(emptiest)];
-            for (int l = 0; l < kMaxLanes; ++l)
-                if (g.owner[l] != kFree)
-                    moveLane(emptiest, l, freeLane(settled, emptiest));
-        }
-    }
-    freeEmptyGroups();
+    for (int j = 0; j < count && !lanesChanged; ++j)
+        lanesChanged = !record(order[j]).contact && laneHome[static_cast<size_t>(order[j])] == kFree;
+    if (lanesChanged)
+        regroupLanes(order, count);
+    lanesChanged = false;
 
     // A group's voices in its first lanes where that lets narrower runs cover them.
     for (const int16_t gi : groupsInUse)
@@ -345,6 +264,110 @@ void Synth::placeLanes(const int32_t* order, int count) noexcept
             while (g.owner[last] == kFree)
                 --last;
             moveLane(gi, last, gi * kMaxLanes + hole);
+        }
+    }
+}
+
+// Groups the voices out of hammer contact anew: by kind (dampers resting,
+// then moving), then by the modes they have on, most first, eight to a group,
+// so that a group turns few modes its voices lack. Each new group takes the
+// lane group that holds most of its voices already; only the others move.
+void Synth::regroupLanes(const int32_t* order, int count) noexcept
+{
+    // Kind, then more modes on, then the modes on, then the record.
+    int voices = 0;
+    for (int j = 0; j < count; ++j)
+    {
+        const int r = order[j];
+        const Voice& v = record(r);
+        if (v.contact)
+            continue;
+        const uint64_t moving = v.damper == damperTarget(v) ? 0 : 1;
+        const uint64_t fewer = static_cast<uint64_t>(kNumModes - __builtin_popcount(v.modeMask));
+        const uint64_t lacking = 0xffffu & ~v.modeMask;
+        laneOrder[static_cast<size_t>(voices++)] =
+            (moving << 48) | (fewer << 40) | (lacking << 16) | static_cast<uint64_t>(r);
+    }
+    std::sort(laneOrder.begin(), laneOrder.begin() + voices);
+    const auto recordAt = [this](int i) { return static_cast<int>(laneOrder[static_cast<size_t>(i)] & 0xffffu); };
+    const auto movingAt = [this](int i) { return (laneOrder[static_cast<size_t>(i)] >> 48) != 0; };
+
+    // The new groups: eight voices at a time of one kind, [start[k], start[k + 1]).
+    int groups = 0;
+    for (int i = 0; i < voices;)
+    {
+        int end = i + 1;
+        while (end < voices && end - i < kMaxLanes && movingAt(end) == movingAt(i))
+            ++end;
+        groupStart[static_cast<size_t>(groups++)] = static_cast<int16_t>(i);
+        i = end;
+    }
+    groupStart[static_cast<size_t>(groups)] = static_cast<int16_t>(voices);
+
+    // Each takes the lane group holding most of its voices, if no earlier one took it.
+    for (const int16_t gi : groupsInUse)
+        groupClaim[static_cast<size_t>(gi)] = kFree;
+    for (int k = 0; k < groups; ++k)
+    {
+        int best = kFree, bestCount = 0;
+        for (int i = groupStart[static_cast<size_t>(k)]; i < groupStart[static_cast<size_t>(k + 1)]; ++i)
+        {
+            const int home = laneHome[static_cast<size_t>(recordAt(i))];
+            if (home == kFree || groupClaim[static_cast<size_t>(home / kMaxLanes)] != kFree)
+                continue;
+            int together = 0;
+            for (int i2 = groupStart[static_cast<size_t>(k)]; i2 < groupStart[static_cast<size_t>(k + 1)]; ++i2)
+            {
+                const int home2 = laneHome[static_cast<size_t>(recordAt(i2))];
+                together += (home2 != kFree && home2 / kMaxLanes == home / kMaxLanes) ? 1 : 0;
+            }
+            if (together > bestCount)
+            {
+                best = home / kMaxLanes;
+                bestCount = together;
+            }
+        }
+        groupTaken[static_cast<size_t>(k)] = static_cast<int16_t>(best);
+        if (best != kFree)
+            groupClaim[static_cast<size_t>(best)] = static_cast<int16_t>(k);
+    }
+
+    // Voices elsewhere leave their lanes; then every lane group left holds
+    // only voices of the new group that took it.
+    for (int k = 0; k < groups; ++k)
+        for (int i = groupStart[static_cast<size_t>(k)]; i < groupStart[static_cast<size_t>(k + 1)]; ++i)
+        {
+            const int r = recordAt(i);
+            const int home = laneHome[static_cast<size_t>(r)];
+            if (home != kFree && home / kMaxLanes != groupTaken[static_cast<size_t>(k)])
+                leaveLane(r, true);
+        }
+    freeEmptyGroups();
+
+    // The others come into their groups' free lanes; the groups in use in the new order.
+    groupsInUse.clear();
+    for (int k = 0; k < groups; ++k)
+    {
+        int gi = groupTaken[static_cast<size_t>(k)];
+        if (gi == kFree)
+        {
+            if (groupsFree.empty())
+                continue; // these voices run on their own this chunk
+            gi = groupsFree.back();
+            groupsFree.pop_back();
+        }
+        groupsInUse.push_back(static_cast<int16_t>(gi));
+        LaneGroup& g = laneGroup[static_cast<size_t>(gi)];
+        g.settled = !movingAt(groupStart[static_cast<size_t>(k)]);
+        int l = 0;
+        for (int i = groupStart[static_cast<size_t>(k)]; i < groupStart[static_cast<size_t>(k + 1)]; ++i)
+        {
+            const int r = recordAt(i);
+            if (laneHome[static_cast<size_t>(r)] != kFree)
+                continue;
+            while (g.owner[l] != kFree)
+                ++l;
+            loadLane(gi, l, r);
         }
     }
 }
@@ -467,6 +490,7 @@ void Synth::laneCores(int n, const int32_t* order, int count)
                 clearMode(g, l, m);
                 g.mask[l] &= ~(1u << m);
                 v.modeMask &= ~(1u << m);
+                lanesChanged = true;
             }
         }
     }

@@ -168,9 +168,16 @@ OMBREL_LANE_FN void run(const LaneRun* runs, int n, double sym, double damperCoe
     const D c29 = splat<D>(2.9);
     const D c16 = splat<D>(1.6);
     const bool settled = runs[0].group->settled;
+    // A mode off in every lane is at rest there (a mode leaves the mask with
+    // its state zeroed) and would turn by identity with zero weight: it is
+    // left out, its state untouched. The glock modes' sum skips exact zeros.
     uint32_t live = 0;
     for (int k = 0; k < G; ++k)
-        live |= runs[k].live; // a mode off in every lane of a run is identity there
+        live |= runs[k].live;
+    uint32_t glockLive = 0;
+    for (int k = 0; k < G; ++k)
+        for (int l = 0; l < W; ++l)
+            glockLive |= runs[k].group->glockOn[runs[k].first + l] != 0 ? live & ~((1u << kGlock0) - 1) : 0;
 
     // Lane arrays of run k start at lane `first` of its group.
     LaneGroup* group[G];
@@ -194,7 +201,10 @@ OMBREL_LANE_FN void run(const LaneRun* runs, int n, double sym, double damperCoe
         const LaneGroup& g = *group[k];
         const int f = first[k];
         for (int m = 0; m < kNumModes; ++m)
+            re[k][m] = im[k][m] = zero;
+        for (uint32_t bits = live; bits != 0; bits &= bits - 1)
         {
+            const int m = __builtin_ctz(bits);
             re[k][m] = load<D>(g.re[m] + f);
             im[k][m] = load<D>(g.im[m] + f);
         }
@@ -213,12 +223,27 @@ OMBREL_LANE_FN void run(const LaneRun* runs, int n, double sym, double damperCoe
         if (settled)
         {
             const M lifted = (M)(damper[k] == zero);
-            for (int m = 0; m < kNumModes; ++m)
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
+                const int m = __builtin_ctz(bits);
                 restCos[k][m] = select<D, M>(lifted, load<D>(g.freeCos[m] + f), load<D>(g.dampCos[m] + f));
                 restSin[k][m] = select<D, M>(lifted, load<D>(g.freeSin[m] + f), load<D>(g.dampSin[m] + f));
             }
         }
+    }
+
+    // Without the bell companion and the glock modes in any lane, r6 and the
+    // glock sum are +0, so the direct output's first two terms add +0 (A * r6
+    // is a zero, A finite) and direct - glock - r6 is direct (a sum from +0 is
+    // never -0): xB = ((1 + 1.6 u + u^2) * direct) * gain, exactly.
+    const bool plain = (live & (1u << kBellCompanion)) == 0 && glockLive == 0;
+    // A gain at its fixed point stays there for the stretch.
+    bool steady = true;
+    for (int k = 0; k < G; ++k)
+    {
+        const M still = (M)(gain[k] + (gainTarget[k] - gain[k]) * gainCoef[k] == gain[k]);
+        for (int l = 0; l < W; ++l)
+            steady = steady && still[l] != 0;
     }
 
     for (int i = 0; i < n; ++i)
@@ -281,19 +306,26 @@ OMBREL_LANE_FN void run(const LaneRun* runs, int n, double sym, double damperCoe
         for (int k = 0; k < G; ++k)
         {
             const D c = pickup[k] + symV + symOffset[k];
-            gain[k] += (gainTarget[k] - gain[k]) * gainCoef[k];
+            if (!steady)
+                gain[k] += (gainTarget[k] - gain[k]) * gainCoef[k];
             const D pk = one / (c * c + one);
             const D xA = (pk - prevPickup[k]) * pickupGain[k] * gain[k];
             prevPickup[k] = pk;
 
-            D glockSum = zero;
-            for (int m = kGlock0; m < kNumModes; ++m)
-                glockSum += re[k][m];
-            const D glock = select<D, M>(glockOn[k], glockSum, zero);
-            const D r6 = re[k][kBellCompanion];
             const D u = pickup[k] * directScale[k];
-            const D xB =
-                ((one + c29 * u + u * u) * r6 + glock + (one + c16 * u + u * u) * (direct[k] - glock - r6)) * gain[k];
+            D xB;
+            if (plain)
+                xB = ((one + c16 * u + u * u) * direct[k]) * gain[k];
+            else
+            {
+                D glockSum = zero;
+                for (uint32_t bits = glockLive; bits != 0; bits &= bits - 1)
+                    glockSum += re[k][__builtin_ctz(bits)];
+                const D glock = select<D, M>(glockOn[k], glockSum, zero);
+                const D r6 = re[k][kBellCompanion];
+                xB = ((one + c29 * u + u * u) * r6 + glock + (one + c16 * u + u * u) * (direct[k] - glock - r6))
+                     * gain[k];
+            }
             peak[k] = larger<D, M>(larger<D, M>(peak[k], magnitude<D, M>(xA)), magnitude<D, M>(xB));
 
             store(outA[k] + i * W, xA);
@@ -334,8 +366,9 @@ OMBREL_LANE_FN void run(const LaneRun* runs, int n, double sym, double damperCoe
         toLaneRows<W>(outGain[k], runs[k].outGain, n);
         store(g.energy + f, energy);
         std::memcpy(g.quiet + f, &quiet, sizeof quiet);
-        for (int m = 0; m < kNumModes; ++m)
+        for (uint32_t bits = live; bits != 0; bits &= bits - 1)
         {
+            const int m = __builtin_ctz(bits);
             store(g.re[m] + f, re[k][m]);
             store(g.im[m] + f, im[k][m]);
         }
