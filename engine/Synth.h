@@ -217,6 +217,9 @@ public:
     // Which build runs the voices side by side: the widest this machine has
     // (a narrower one gives the same output, more slowly).
     InstructionSet laneSet = instructionSet();
+    // Off: every voice's core, lines and air run on their own, one voice at a
+    // time: the reference the lanes match bit for bit.
+    bool sideBySide = true;
     int32_t calibratedVersion[kNumVoices] {};
     int32_t tuningVersion = 0;
     KeyTuning liveTuning[3];

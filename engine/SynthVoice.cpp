@@ -454,12 +454,16 @@ void Synth::renderSounding(int n)
         rows[static_cast<size_t>(j)].inLanes = false;
     }
 
-    laneCores(n, order, count);
+    if (sideBySide)
+        laneCores(n, order, count);
+    else if (!groupsInUse.empty())
+        resetLanes(); // the records are up to date between render calls
     for (int j = 0; j < count; ++j)
         if (!rows[static_cast<size_t>(j)].inLanes)
             voiceCore(record(order[j]), n, rows[static_cast<size_t>(j)]);
 
-    laneExtras(n, order, count);
+    if (sideBySide)
+        laneExtras(n, order, count);
 
     for (int j = 0; j < count; ++j)
     {
