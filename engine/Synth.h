@@ -330,7 +330,8 @@ private:
     std::vector<int16_t> groupStart;   // regrouping: each new group's first voice in laneOrder
     std::vector<int16_t> groupTaken;   // regrouping: the lane group each new group takes
     std::vector<int16_t> groupClaim;   // regrouping: per lane group, the new group taking it
-    double damperTarget(const Voice& v) const noexcept;
+    // Where the voice's damper is heading: down (1) once neither key nor pedal holds it.
+    double damperTarget(const Voice& v) const noexcept { return (!v.keyDown && !pedalDown) ? 1.0 : 0.0; }
     void resetLanes() noexcept;
     void loadLane(int group, int lane, int r) noexcept;
     void storeLane(const LaneGroup& g, int lane) noexcept;

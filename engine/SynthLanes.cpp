@@ -97,11 +97,6 @@ int coveredLanes(const LaneGroup& g, int w) noexcept
 
 } // namespace
 
-double Synth::damperTarget(const Voice& v) const noexcept
-{
-    return (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
-}
-
 void Synth::resetLanes() noexcept
 {
     groupsInUse.clear();

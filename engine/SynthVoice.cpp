@@ -172,9 +172,13 @@ double Synth::beginVoice(Voice& v)
 {
     const Mode& tine = v.modes[kTine];
     const Mode& bar = v.modes[kToneBar];
-    const double magnitude = std::sqrt(tine.re * tine.re + tine.im * tine.im + bar.re * bar.re + bar.im * bar.im);
+    const bool airStarts = v.airRef < 0.0 && !v.contact;
+    const bool airSounds = v.airLevel > 0.0 && (v.airRef > 0.0 || airStarts);
+    const double magnitude = airStarts || airSounds
+                                 ? std::sqrt(tine.re * tine.re + tine.im * tine.im + bar.re * bar.re + bar.im * bar.im)
+                                 : 0.0; // read by nothing below
 
-    if (v.airRef < 0.0 && !v.contact)
+    if (airStarts)
         v.airRef = magnitude + 1e-30;
     // With no line counted last time and none pending, every line is already zero.
     const bool linesMayRing = v.lineCount > 0 || v.linesPending;
