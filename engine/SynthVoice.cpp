@@ -255,49 +255,58 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
     {
         const InstructionSet set = setFor(remaining);
         const int width = laneCount(set);
+        // The group's voices, and the lines on in any of them: the only lines the kernel turns.
         int lanes = 0;
         uint32_t live = 0;
         for (; j < count && lanes < width; ++j)
         {
-            Voice& v = record(order[j]);
-            const VoiceRows& row = rows[static_cast<size_t>(j)];
-            const bool air = row.air > 1e-9;
-            if (v.lineCount == 0 && !air)
+            const Voice& v = record(order[j]);
+            if (v.lineCount == 0 && !(rows[static_cast<size_t>(j)].air > 1e-9))
                 continue;
-            const int l = lanes++;
-            slot[l] = j;
+            slot[lanes++] = j;
+            for (int k = 0; k < v.lineCount; ++k)
+                live |= 1u << v.lineIdx[k];
+        }
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            const VoiceRows& row = rows[static_cast<size_t>(slot[l])];
+            const bool air = row.air > 1e-9;
             const bool damperOn = !v.keyDown && !pedalDown;
             const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
-            for (int k = 0; k < kMaxLines; ++k)
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
+                const int k = __builtin_ctz(bits);
                 g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
                 g.lineRotRe[k][l] = 1.0;
                 g.lineRotIm[k][l] = 0.0;
             }
-            uint32_t lines = 0;
             for (int k = 0; k < v.lineCount; ++k)
             {
                 const int line = v.lineIdx[k];
-                lines |= 1u << line;
                 g.lineRe[line][l] = v.lines[line].real();
                 g.lineIm[line][l] = v.lines[line].imag();
                 g.lineRotRe[line][l] = lineRot[line].real();
                 g.lineRotIm[line][l] = lineRot[line].imag();
             }
-            live |= lines;
             g.hasLines[l] = v.lineCount > 0 ? -1 : 0;
-            for (int i = 0; i < n; ++i)
+            g.fade[l] = g.ones;
+            if (v.lineCount > 0 && v.lineFade < rampLen)
             {
-                double fade = 1.0;
-                if (v.lineCount > 0 && v.lineFade < rampLen)
+                for (int i = 0; i < n; ++i)
                 {
-                    ++v.lineFade;
-                    fade = 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
+                    double fade = 1.0;
+                    if (v.lineFade < rampLen)
+                    {
+                        ++v.lineFade;
+                        fade = 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
+                    }
+                    g.fading[l][i] = fade;
                 }
-                g.fade[i][l] = fade;
-                g.gain[i][l] = row.outGain[i * row.strideA];
-                g.inB[i][l] = row.outB[i * row.strideB];
+                g.fade[l] = g.fading[l];
             }
+            g.gain[l] = row.outGain; // the core's rows are whole (stride 1)
+            g.inB[l] = row.outB;
             for (int r = 0; r < 3; ++r)
             {
                 g.airRe[r][l] = v.airRot[r].real();
@@ -314,8 +323,9 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
             break;
         for (int l = lanes; l < width; ++l)
         {
-            for (int k = 0; k < kMaxLines; ++k)
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
+                const int k = __builtin_ctz(bits);
                 g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
                 g.lineRotRe[k][l] = 1.0;
                 g.lineRotIm[k][l] = 0.0;
@@ -327,8 +337,7 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
             }
             g.air[l] = g.airCount[l] = g.peak[l] = 0.0;
             g.hasLines[l] = g.hasAir[l] = 0;
-            for (int i = 0; i < n; ++i)
-                g.fade[i][l] = g.gain[i][l] = g.inB[i][l] = 0.0;
+            g.fade[l] = g.gain[l] = g.inB[l] = g.zeros;
         }
         g.liveLines = live;
         g.outB = takeLaneBlock(width);

@@ -389,9 +389,35 @@ OMBREL_LANE_FN void runGroups(const LaneRun* runs, int count, int n, double sym,
         run<W, 1>(runs, n, sym, damperCoef, floor);
 }
 
+// One row of n samples per lane (rows[l][i]) into n samples of W lanes (to[i * W + l]).
+template <int W>
+OMBREL_LANE_FN void fromLaneRows(const double* const* rows, double* to, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        D v[W];
+        for (int l = 0; l < W; ++l)
+            v[l] = load<D>(rows[l] + i);
+        transposeBlock(v);
+        for (int t = 0; t < W; ++t)
+            store(to + (i + t) * W, v[t]);
+    }
+    for (; i < n; ++i)
+        for (int l = 0; l < W; ++l)
+            to[i * W + l] = rows[l][i];
+}
+
 template <int W>
 OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
 {
+    alignas(64) double fade[2 * kChunk * W];
+    alignas(64) double gain[2 * kChunk * W];
+    alignas(64) double inB[2 * kChunk * W];
+    fromLaneRows<W>(g.fade, fade, n);
+    fromLaneRows<W>(g.gain, gain, n);
+    fromLaneRows<W>(g.inB, inB, n);
     using D = typename Lanes<W>::D;
     using M = typename Lanes<W>::M;
     const D zero = splat<D>(0.0);
@@ -403,6 +429,9 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
     std::memcpy(&hasAir, g.hasAir, sizeof hasAir);
     const D air = load<D>(g.air);
     const D airCount = load<D>(g.airCount);
+    bool anyAir = false; // the air's steps change nothing in a lane without air
+    for (int l = 0; l < W; ++l)
+        anyAir = anyAir || g.hasAir[l] != 0;
     D peak = load<D>(g.peak);
     D airRe[3], airIm[3];
     for (int r = 0; r < 3; ++r)
@@ -413,7 +442,7 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        D direct = load<D>(g.inB[i]);
+        D direct = load<D>(inB + i * W);
 
         D sum = zero;
         for (uint32_t bits = live; bits != 0; bits &= bits - 1)
@@ -427,22 +456,26 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
             store(g.lineIm[j], im);
             sum += im;
         }
-        sum *= load<D>(g.fade[i]);
+        sum *= load<D>(fade + i * W);
         direct = select<D, M>(hasLines, direct + sum, direct);
         peak = select<D, M>(hasLines, larger<D, M>(peak, magnitude<D, M>(sum)), peak);
 
-        for (int r = 0; r < 3; ++r)
+        if (anyAir)
         {
-            const D zr = airRe[r], zi = airIm[r];
-            const D rr = load<D>(g.airStepRe[r]), ri = load<D>(g.airStepIm[r]);
-            airRe[r] = zr * rr - zi * ri;
-            airIm[r] = zr * ri + zi * rr;
+            for (int r = 0; r < 3; ++r)
+            {
+                const D zr = airRe[r], zi = airIm[r];
+                const D rr = load<D>(g.airStepRe[r]), ri = load<D>(g.airStepIm[r]);
+                airRe[r] = zr * rr - zi * ri;
+                airIm[r] = zr * ri + zi * rr;
+            }
+            const D s = two * airIm[2];
+            const D comb =
+                select<D, M>((M)(magnitude<D, M>(s) > combFloor), (airIm[0] - airIm[1]) / s, airCount);
+            const D xC = load<D>(gain + i * W) * air * comb;
+            direct = select<D, M>(hasAir, direct + xC, direct);
+            peak = select<D, M>(hasAir, larger<D, M>(peak, magnitude<D, M>(xC)), peak);
         }
-        const D s = two * airIm[2];
-        const D comb = select<D, M>((M)(magnitude<D, M>(s) > combFloor), (airIm[0] - airIm[1]) / s, airCount);
-        const D xC = load<D>(g.gain[i]) * air * comb;
-        direct = select<D, M>(hasAir, direct + xC, direct);
-        peak = select<D, M>(hasAir, larger<D, M>(peak, magnitude<D, M>(xC)), peak);
 
         store(g.outB + i * W, direct);
     }

@@ -94,9 +94,14 @@ struct ExtraGroup
     alignas(64) int64_t hasLines[kMaxLanes]; // all bits set when on
     alignas(64) int64_t hasAir[kMaxLanes];
     alignas(64) double peak[kMaxLanes];
-    alignas(64) double fade[2 * kChunk][kMaxLanes]; // the lines' fade-in factor, 1 once faded in
-    alignas(64) double gain[2 * kChunk][kMaxLanes];
-    alignas(64) double inB[2 * kChunk][kMaxLanes]; // the core's direct output
+    // Per lane, a row of n samples each: the lines' fade-in factor (1 once
+    // faded in), the gain and the core's direct output.
+    const double* fade[kMaxLanes] {};
+    const double* gain[kMaxLanes] {};
+    const double* inB[kMaxLanes] {};
+    alignas(64) double fading[kMaxLanes][2 * kChunk]; // the fade-in rows of lanes still fading in
+    alignas(64) double ones[2 * kChunk];
+    alignas(64) double zeros[2 * kChunk];
     double* outB = nullptr; // with lines and air, at [i * lanes + l]
     uint32_t liveLines = 0; // lines on in any lane
 };
