@@ -112,6 +112,7 @@ std::unique_ptr<Synth> makeSynth(double fs, const Params& p)
 void chainOnly(double fs)
 {
     auto s = makeSynth(fs, allEffects(2));
+    s->idleShortcut = false; // no note sounds: the chain's per-sample work is what this measures
     print("(a) output chain, every effect on", fs, run(*s, fs, 10.0, [](long) {}));
 }
 

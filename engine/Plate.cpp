@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "Maths.h"
@@ -38,17 +39,39 @@ void sizeLine(DelayLine& line, int32_t entries)
     line.pos = 0;
 }
 
+// What process() does with each value it writes: nothing, or note its bits.
+struct Unwatched
+{
+    void operator()(float) const noexcept {}
+};
+
+struct Watched
+{
+    uint32_t bits = 0;
+    void operator()(float x) noexcept { bits |= std::bit_cast<uint32_t>(x); }
+};
+
+template <class Watch>
+inline void write(DelayLine& line, float x, Watch& watch) noexcept
+{
+    watch(x);
+    line.write(x);
+}
+
 // Input all-pass: the delayed signal passes with the feedforward gain.
-inline double diffuse(DelayLine& line, int32_t delay, double gain, double input) noexcept
+template <class Watch>
+inline double diffuse(DelayLine& line, int32_t delay, double gain, double input, Watch& watch) noexcept
 {
     const double d = line.read(delay);
     const double v = input - gain * d;
-    line.write(static_cast<float>(v));
+    write(line, static_cast<float>(v), watch);
     return d + gain * v;
 }
 
 // Tank all-pass with a fractional, modulated delay around its centre.
-inline double modulatedAllPass(DelayLine& line, int32_t centre, double depth, double phase, double input) noexcept
+template <class Watch>
+inline double modulatedAllPass(DelayLine& line, int32_t centre, double depth, double phase, double input,
+                               Watch& watch) noexcept
 {
     const double delay = depth * std::sin(kTwoPi * phase) + centre;
     const auto whole = static_cast<int32_t>(delay);
@@ -57,7 +80,7 @@ inline double modulatedAllPass(DelayLine& line, int32_t centre, double depth, do
     const double b = line.read(whole + 1);
     const double d = a + (b - a) * frac;
     const double v = input + kModGain * d;
-    line.write(static_cast<float>(v));
+    write(line, static_cast<float>(v), watch);
     return d - kModGain * v;
 }
 
@@ -89,6 +112,7 @@ void Plate::prepare(double sampleRate)
         lowCutCoef = 0.0;
         bandCoef = 0.0;
         lengths = Lengths {};
+        longestLine = 0;
         clear();
         return;
     }
@@ -136,6 +160,9 @@ void Plate::prepare(double sampleRate)
 
     sizeLine(predelay, static_cast<int32_t>(0.015 * fs) + 4);
 
+    longestLine = 0;
+    for (DelayLine* line : allLines(*this))
+        longestLine = std::max(longestLine, static_cast<int32_t>(line->buf.size()));
     clear();
 }
 
@@ -149,9 +176,49 @@ void Plate::clear() noexcept
     dampR = 0.0;
     lfoPhase[0] = 0.0;
     lfoPhase[1] = 0.0;
+    silentRun = longestLine;
 }
 
 void Plate::process(double m, double reverbDecay, double& left, double& right) noexcept
+{
+    Unwatched watch;
+    run(m, reverbDecay, left, right, watch);
+    silentRun = 0;
+}
+
+void Plate::processWatching(double m, double reverbDecay, double& left, double& right) noexcept
+{
+    Watched watch;
+    run(m, reverbDecay, left, right, watch);
+    const bool silent = watch.bits == 0
+                        && (std::bit_cast<uint64_t>(lowCutState) | std::bit_cast<uint64_t>(bandState)
+                            | std::bit_cast<uint64_t>(dampL) | std::bit_cast<uint64_t>(dampR))
+                               == 0;
+    silentRun = silent ? (silentRun < longestLine ? silentRun + 1 : silentRun) : 0;
+}
+
+void Plate::advanceLfos() noexcept
+{
+    lfoPhase[0] += kLfoHzL / fs;
+    if (lfoPhase[0] >= 1.0)
+        lfoPhase[0] -= 1.0;
+    lfoPhase[1] += kLfoHzR / fs;
+    if (lfoPhase[1] >= 1.0)
+        lfoPhase[1] -= 1.0;
+}
+
+void Plate::skip(int count) noexcept
+{
+    if (predelay.buf.empty())
+        return; // process() does nothing either
+    for (DelayLine* line : allLines(*this))
+        line->pos = static_cast<int32_t>((line->pos + count) % static_cast<int32_t>(line->buf.size()));
+    for (int i = 0; i < count; ++i)
+        advanceLfos();
+}
+
+template <class Watch>
+void Plate::run(double m, double reverbDecay, double& left, double& right, Watch& watch) noexcept
 {
     if (predelay.buf.empty())
     {
@@ -160,14 +227,14 @@ void Plate::process(double m, double reverbDecay, double& left, double& right) n
     }
 
     const Lengths& len = lengths;
-    const double feedback = 0.7 * reverbDecay + 0.15;
+    const double feedback = 0.7 * reverbDecay + 0.15; // as rests() takes it
 
     // One-pole high-pass at 150 Hz: the residue of the low-pass.
     lowCutState += (m - lowCutState) * lowCutCoef;
     const double x = m - lowCutState;
 
     // Predelay: read two entries ahead of the advanced write position.
-    predelay.write(static_cast<float>(x));
+    write(predelay, static_cast<float>(x), watch);
     int32_t predelayRead = predelay.pos + 2;
     const auto predelaySize = static_cast<int32_t>(predelay.buf.size());
     if (predelayRead >= predelaySize)
@@ -176,35 +243,30 @@ void Plate::process(double m, double reverbDecay, double& left, double& right) n
 
     bandState += (r - bandState) * bandCoef;
 
-    double e = diffuse(in1, len.in1, kInGain12, bandState);
-    e = diffuse(in2, len.in2, kInGain12, e);
-    e = diffuse(in3, len.in3, kInGain34, e);
-    e = diffuse(in4, len.in4, kInGain34, e);
+    double e = diffuse(in1, len.in1, kInGain12, bandState, watch);
+    e = diffuse(in2, len.in2, kInGain12, e, watch);
+    e = diffuse(in3, len.in3, kInGain34, e, watch);
+    e = diffuse(in4, len.in4, kInGain34, e, watch);
 
-    lfoPhase[0] += kLfoHzL / fs;
-    if (lfoPhase[0] >= 1.0)
-        lfoPhase[0] -= 1.0;
-    lfoPhase[1] += kLfoHzR / fs;
-    if (lfoPhase[1] >= 1.0)
-        lfoPhase[1] -= 1.0;
+    advanceLfos();
 
     // Left half, fed by the right half's output of the previous sample.
     const double fromRight = delR2.read(len.delR2);
-    double y = modulatedAllPass(modL, len.modL, len.modDepth, lfoPhase[0], e + feedback * fromRight);
+    double y = modulatedAllPass(modL, len.modL, len.modDepth, lfoPhase[0], e + feedback * fromRight, watch);
     const double delayedL = delL1.read(len.delL1);
-    delL1.write(static_cast<float>(y));
+    write(delL1, static_cast<float>(y), watch);
     dampL += (delayedL - dampL) * kDamping;
-    double y2 = diffuse(apL, len.apL, kTankApGain, dampL * feedback);
+    double y2 = diffuse(apL, len.apL, kTankApGain, dampL * feedback, watch);
     const double outL = delL2.read(len.delL2);
-    delL2.write(static_cast<float>(y2));
+    write(delL2, static_cast<float>(y2), watch);
 
     // Right half, fed by this sample's left output.
-    y = modulatedAllPass(modR, len.modR, len.modDepth, lfoPhase[1], e + feedback * outL);
+    y = modulatedAllPass(modR, len.modR, len.modDepth, lfoPhase[1], e + feedback * outL, watch);
     const double delayedR = delR1.read(len.delR1);
-    delR1.write(static_cast<float>(y));
+    write(delR1, static_cast<float>(y), watch);
     dampR += (delayedR - dampR) * kDamping;
-    y2 = diffuse(apR, len.apR, kTankApGain, dampR * feedback);
-    delR2.write(static_cast<float>(y2));
+    y2 = diffuse(apR, len.apR, kTankApGain, dampR * feedback, watch);
+    write(delR2, static_cast<float>(y2), watch);
 
     const int32_t* tl = len.tapL;
     left = static_cast<double>(delR1.read(tl[0])) + delR1.read(tl[1]) - apR.read(tl[2]) + delR2.read(tl[3])

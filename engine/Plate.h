@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -73,6 +74,30 @@ struct Plate
 
     // Scaled length of a base delay: lround(scale * base), 1 when below 2.
     int32_t scaled(int32_t base) const noexcept;
+
+    // Like process(), and counts the samples in a row in which every line was
+    // written +0 and every state is +0: once that run covers the longest line,
+    // the whole plate holds +0.
+    void processWatching(double m, double reverbDecay, double& left, double& right) noexcept;
+
+    // Whether the plate holds +0 only: a +0 input then changes nothing but
+    // the write positions and the modulation phases, and gives +0 (with a
+    // feedback that keeps the sign of zero).
+    bool rests(double reverbDecay) const noexcept
+    {
+        return silentRun >= longestLine && std::bit_cast<uint64_t>(0.0 * (0.7 * reverbDecay + 0.15)) == 0;
+    }
+
+    // count samples of +0 input while resting: positions and phases move as process() moves them.
+    void skip(int count) noexcept;
+
+    int32_t silentRun = 0;
+    int32_t longestLine = 0; // entries of the longest line
+
+private:
+    template <class Watch>
+    void run(double m, double reverbDecay, double& left, double& right, Watch& watch) noexcept;
+    void advanceLfos() noexcept;
 };
 
 } // namespace ombrel

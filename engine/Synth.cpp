@@ -3,57 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "FilterDesign.h"
-
 namespace ombrel
 {
-namespace
-{
-
-// Ideal half-band low-pass under a Blackman window, normalised to unity gain at 0 Hz.
-void designDecimator(double (&fir)[kFirTaps])
-{
-    constexpr int centre = kFirTaps / 2;
-    double sum = 0.0;
-    for (int i = 0; i < kFirTaps; ++i)
-    {
-        const int t = i - centre;
-        const double h = t == 0 ? 0.5 : std::sin(kPi * t / 2.0) / (kPi * t);
-        const double w = 0.42 - 0.5 * std::cos(2.0 * kPi * i / (kFirTaps - 1))
-                         + 0.08 * std::cos(4.0 * kPi * i / (kFirTaps - 1));
-        fir[i] = h * w;
-        sum += fir[i];
-    }
-    for (double& tap : fir)
-        tap /= sum;
-}
-
-// Windowed-sinc resampling of the 48 kHz cabinet response to the device rate.
-void resampleCabinet(double fs, std::vector<double>& ir)
-{
-    const double m = 48000.0 / fs;
-    const int length = static_cast<int>(std::ceil(kCabLength / m));
-    const double cutoff = std::min(fs / 48000.0, 1.0);
-    const int halfWidth = static_cast<int>(std::ceil(16.0 / cutoff));
-    ir.assign(static_cast<size_t>(length), 0.0);
-    for (int j = 0; j < length; ++j)
-    {
-        const double s = j * m;
-        const int centre = static_cast<int>(s);
-        double sum = 0.0;
-        for (int k = std::max(centre - halfWidth, 0); k <= std::min(centre + halfWidth, kCabLength - 1); ++k)
-        {
-            const double a = s - k;
-            const double window = 0.5 + 0.5 * std::cos(kPi * a / (halfWidth + 1));
-            const double x = kPi * cutoff * a;
-            const double sinc = a * cutoff == 0.0 ? 1.0 : std::sin(x) / x;
-            sum += window * cutoff * sinc * kCab48[k];
-        }
-        ir[static_cast<size_t>(j)] = m * sum;
-    }
-}
-
-} // namespace
 
 Synth::Synth()
     : ghosts(kNumGhosts), scratch(kNumGhosts), listed(kNumRecords, 0), chorusBuf(kChorusSize, 0.0f),
@@ -82,11 +33,9 @@ void Synth::sizeForRate(double fs)
     damperCoef = 1.0 - std::exp(-(1000.0 / 6.0) * dt);
     fadeCoef = 1.0 - std::exp(-(1000.0 / 15.0) * dt);
     rampLen = std::max(1, static_cast<int32_t>(0.001 * rate2));
-    designDecimator(fir);
+    Drive::design(fir);
     plate.prepare(fs);
-    resampleCabinet(fs, cabIR);
-    cabHist.assign(2 * cabIR.size(), 0.0);
-    cabPos = 0;
+    ampView().prepare(fs);
 }
 
 void Synth::prepare(double sampleRate)
@@ -104,24 +53,18 @@ void Synth::prepare(double sampleRate)
     std::fill(std::begin(calibratedVersion), std::end(calibratedVersion), -1);
     ++tuningVersion;
 
-    std::fill(std::begin(firRing), std::end(firRing), 0.0);
-    firPos = 0;
-
-    for (Biquad* f : { &voicingLP, &peak450, &shelf2k5, &lp8k5, &bassShelf, &trebleTilt, &chorusLP[0], &chorusLP[1],
-                       &chorusLP[2], &exciterHP[0], &exciterHP[1] })
-        f->reset();
+    driveView().reset();
+    preampView().reset();
+    enhancerView().reset();
+    Exciter { exciterHP }.reset();
+    ampView().reset();
+    chorusView().reset();
+    tremoloView().reset();
     designedFor = {};
-    svfS1 = svfS2 = 0.0;
-
-    chorusBuf.assign(kChorusSize, 0.0f);
-    chorusPos = 0;
-    chorusPhase[0] = chorusPhase[1] = 0.0;
-    tremGain[0] = tremGain[1] = 1.0;
-    tremPhase = 0.0;
+    chainRest.forgetStages();
 
     plateOn = false;
 
-    ampPrev = 0.0;
     symSmoothed = -1e9;
 
     setParams(params);

@@ -6,13 +6,21 @@
 #include <cstdint>
 #include <vector>
 
+#include "AmpCabinet.h"
 #include "Biquad.h"
+#include "Chorus.h"
 #include "CpuDispatch.h"
+#include "Drive.h"
+#include "Enhancer.h"
+#include "Exciter.h"
 #include "KeyTuning.h"
 #include "Limits.h"
+#include "OutputChain.h"
 #include "Params.h"
 #include "Plate.h"
+#include "Preamp.h"
 #include "Tables.h"
+#include "Tremolo.h"
 #include "VoiceLanes.h"
 
 namespace ombrel
@@ -276,6 +284,13 @@ public:
     Plate plate;
     bool plateOn = false;
     double tremPhase = 0.0;
+    // The chain's settings for the current snapshot and rate.
+    ChainSettings chainSettings;
+    // Which stages of the chain rest (see ChainRest).
+    ChainRest chainRest;
+    // Silence passes resting stages without per-sample work. Tests turn it off
+    // to compare with the full per-sample path.
+    bool idleShortcut = true;
 
 private:
     // One chunk's working rows for each sounding voice: its pickup output,
@@ -361,7 +376,16 @@ private:
     // laneEnergy: the modes' energy the lanes found (they have dropped the
     // inaudible modes already), or null to look at the modes here.
     void endIfSilent(Voice& v, int n, double peak, const double* laneEnergy = nullptr);
-    void renderChain(float* left, float* right, int count);
+    // The output chain over one chunk; silent: mixA and mixB are +0 throughout
+    // (they need not hold it).
+    void renderChain(float* left, float* right, int count, bool silent);
+    // The chain's stages as views of the records above.
+    Drive driveView() noexcept;
+    Preamp preampView() noexcept;
+    Enhancer enhancerView() noexcept;
+    AmpCabinet ampView() noexcept;
+    Chorus chorusView() noexcept;
+    Tremolo tremoloView() noexcept;
 };
 
 // Noise generators: 32-bit LCG; a draw is the new state as a signed 32-bit

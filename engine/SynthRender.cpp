@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "DenormalGuard.h"
 #include "FilterDesign.h"
@@ -10,69 +11,6 @@ namespace ombrel
 {
 namespace
 {
-
-double fraction(double p) noexcept
-{
-    return p - std::floor(p);
-}
-
-// One tremolo shape at phase p.
-double tremShape(int shape, bool triStereo, double p) noexcept
-{
-    switch (shape)
-    {
-        case 1: return fraction(p) < (triStereo ? 1.0 / 3.0 : 0.5) ? 1.0 : 0.0;
-        case 2: return 1.0 - fraction(p);
-        default: return 0.5 + 0.5 * std::cos(2.0 * kPi * p);
-    }
-}
-
-// Left and right tremolo gains (before depth) at phase u.
-void tremShapes(int shape, bool triStereo, double u, double& vl, double& vr) noexcept
-{
-    if (triStereo)
-    {
-        const double middle = 0.5 * tremShape(shape, true, u - 1.0 / 3.0);
-        vl = tremShape(shape, true, u) + middle;
-        vr = tremShape(shape, true, u - 2.0 / 3.0) + middle;
-    }
-    else
-    {
-        vl = tremShape(shape, false, u);
-        vr = tremShape(shape, false, u - 0.5);
-    }
-}
-
-// 1 / RMS of the left tremolo shape over 240 phases, so that every shape has
-// unit RMS gain at full depth. Six possible values, computed once.
-double tremNormalisation(bool triStereo, int shape) noexcept
-{
-    static const auto table = [] {
-        std::array<std::array<double, 3>, 2> norms {};
-        for (int tri = 0; tri < 2; ++tri)
-            for (int sh = 0; sh < 3; ++sh)
-            {
-                double sum = 0.0;
-                for (int i = 0; i < 240; ++i)
-                {
-                    double vl, vr;
-                    tremShapes(sh, tri != 0, i / 240.0, vl, vr);
-                    sum += vl * vl;
-                }
-                norms[static_cast<size_t>(tri)][static_cast<size_t>(sh)] = 1.0 / std::sqrt(sum / 240.0);
-            }
-        return norms;
-    }();
-    const int row = (shape == 1 || shape == 2) ? shape : 0; // any other shape acts as Sine
-    return table[triStereo ? 1 : 0][static_cast<size_t>(row)];
-}
-
-// Antiderivative of tanh.
-double logCosh(double x) noexcept
-{
-    const double a = std::abs(x);
-    return a + std::log1p(std::exp(-2.0 * a));
-}
 
 bool calibrationInputsDiffer(const Params& a, const Params& b) noexcept
 {
@@ -88,6 +26,11 @@ bool calibrationInputsDiffer(const Params& a, const Params& b) noexcept
 
 void Synth::setParams(const Params& p)
 {
+    // Everything below follows from the snapshot and the rate alone.
+    const bool rateChanged = rate2 != designedFor.rate;
+    if (!rateChanged && std::memcmp(&p, &params, sizeof p) == 0)
+        return;
+
     if (calibrationInputsDiffer(p, params))
         ++tuningVersion;
     params = p;
@@ -96,15 +39,14 @@ void Synth::setParams(const Params& p)
     const Voicing& v = voicingMut(p.model);
     const double fs = 0.5 * rate2;
 
-    const bool rateChanged = rate2 != designedFor.rate;
+    Preamp preamp = preampView();
+    Exciter exciter { exciterHP };
     designedFor.rate = rate2;
     if (rateChanged)
     {
-        design::peaking(peak450, 450.0, 0.5, std::pow(10.0, -14.0 / 40.0), fs);
-        design::highShelf(shelf2k5, 2500.0, 0.7, std::pow(10.0, 16.0 / 40.0), fs);
-        design::lowPass(lp8k5, 8500.0, 0.9, fs);
-        for (auto& f : chorusLP)
-            design::lowPass(f, 7000.0, 0.7, fs);
+        preamp.prepare(fs);
+        chorusView().prepare(fs);
+        enhancerView().prepare(fs);
     }
 
     const double voicingHz = v.voicingLpHz * std::pow(2.0, 2.0 * p.harpTone);
@@ -118,32 +60,28 @@ void Synth::setParams(const Params& p)
     const double bassGain = std::pow(10.0, 0.3 * std::min(double(p.bassBoost) + v.bassTrim, 1.0));
     if (rateChanged || bassGain != designedFor.bassGain)
     {
-        design::lowShelf(bassShelf, 110.0, 0.7, bassGain, fs);
+        preamp.designBass(bassGain, fs);
         designedFor.bassGain = bassGain;
     }
 
     const double exciterHz = 1500.0 * std::pow(2.0, 2.0 * p.exciterTune);
     if (rateChanged || exciterHz != designedFor.exciterHz)
     {
-        for (auto& f : exciterHP)
-            design::highPass(f, exciterHz, 0.7, fs);
+        exciter.design(exciterHz, fs);
         designedFor.exciterHz = exciterHz;
     }
 
     const double t = std::clamp(double(p.treble), -1.0, 1.0);
     if (rateChanged || t != designedFor.treble)
     {
-        const double f1 = 700.0 * std::pow(12000.0 / 700.0, std::abs(t));
-        design::tilt(trebleTilt, t >= 0.0 ? 700.0 : f1, t >= 0.0 ? f1 : 700.0, fs);
+        preamp.designTreble(t, fs);
         designedFor.treble = t;
     }
-
-    svfG = std::tan(kPi * 700.0 / fs);
 
     normalGain = v.normalTrim * p.korvoNormal;
     overtoneGain = 3.0f * std::min(p.korvoOvertone + v.overtoneTrim, 1.0f);
 
-    tremNorm = tremNormalisation(p.tremMode != 0, p.tremShape);
+    tremNorm = Tremolo::normalisation(p.tremMode != 0, p.tremShape);
 
     if (p.reverb > 0.0f && !plateOn)
         plate.clear();
@@ -153,13 +91,10 @@ void Synth::setParams(const Params& p)
     if (symSmoothed < -1e8)
         symSmoothed = symTarget;
 
-    {
-        const double y = 4.0 * std::clamp(double(p.ampDrive), 0.0, 1.0);
-        const int i = std::min(static_cast<int>(y), 3);
-        const double f = y - i;
-        ampIn = 1.622 * std::exp(std::log(gIn[i]) + (std::log(gIn[i + 1]) - std::log(gIn[i])) * f);
-        ampOut = std::exp(std::log(gAll[i]) + (std::log(gAll[i + 1]) - std::log(gAll[i])) * f) / ampIn;
-    }
+    ampView().setDrive(p.ampDrive);
+
+    chainSettings = chainSettingsFor(p, rate2, tremNorm);
+    chainRest.forgetStages();
 
     const double contour = std::pow(10.0, 0.5 * std::max({ 0.0f, p.contourLo, p.contourHi }));
     const double reach = contour * (normalGain + 6.4 * overtoneGain) * (double(p.volume) * double(p.volume))
@@ -204,19 +139,25 @@ void Synth::render(float* left, float* right, int n)
     {
         const int count = std::min(n, kChunk);
         symSmoothed += (symTarget - symSmoothed) * 0.25;
-        std::fill(mixA, mixA + 2 * count, 0.0);
-        std::fill(mixB, mixB + 2 * count, 0.0);
-        renderSounding(2 * count);
-        // Voices that fell silent leave the list.
-        sounding.erase(std::remove_if(sounding.begin(), sounding.end(),
-                                      [this](int32_t r) {
-                                          if (record(r).active)
-                                              return false;
-                                          listed[static_cast<size_t>(r)] = 0;
-                                          return true;
-                                      }),
-                       sounding.end());
-        renderChain(left, right, count);
+        // With no voice listed the mixes would be +0 throughout.
+        bool silent = true;
+        if (!sounding.empty() || !idleShortcut)
+        {
+            std::fill(mixA, mixA + 2 * count, 0.0);
+            std::fill(mixB, mixB + 2 * count, 0.0);
+            renderSounding(2 * count);
+            // Voices that fell silent leave the list.
+            sounding.erase(std::remove_if(sounding.begin(), sounding.end(),
+                                          [this](int32_t r) {
+                                              if (record(r).active)
+                                                  return false;
+                                              listed[static_cast<size_t>(r)] = 0;
+                                              return true;
+                                          }),
+                           sounding.end());
+            silent = idleShortcut && allSilent(mixA, 2 * count) && allSilent(mixB, 2 * count);
+        }
+        renderChain(left, right, count, silent);
         left += count;
         right += count;
         n -= count;
@@ -224,137 +165,154 @@ void Synth::render(float* left, float* right, int n)
     storeLanes(); // between calls every record holds its voice's whole state
 }
 
-void Synth::renderChain(float* left, float* right, int count)
+Drive Synth::driveView() noexcept
 {
-    const Params& p = params;
-    const double fs = 0.5 * rate2;
-    const double drive = p.drive;
-    const double k = 12.0 * drive * drive + 0.25;
-    const double bias = 0.6 * drive;
-    const double t0 = std::tanh(0.6 * drive);
-    const double outGain = 2.1 * (double(p.volume) * double(p.volume)) / k;
-    const double tremStep = p.tremRate / fs;
-    const double tremSmooth = 1.0 - std::exp(-1000.0 / rate2);
-    const double samplesPerMs = fs / 1000.0;
-    const bool enhancer = p.contourLo > 0.0f || p.contourHi > 0.0f;
-    const double lowGain = std::pow(10.0, p.contourLo / 2.0);
-    const double highGain = std::pow(10.0, p.contourHi / 2.0);
-    const bool amp = p.amp > 0.5f;
-    const int cabLength = static_cast<int>(cabIR.size());
-    const bool tri = p.tremMode != 0;
+    return { voicingLP, fir, firRing, firPos, chainRest.firSilent };
+}
 
+Preamp Synth::preampView() noexcept
+{
+    return { peak450, shelf2k5, lp8k5, bassShelf, trebleTilt, normalGain, overtoneGain };
+}
+
+Enhancer Synth::enhancerView() noexcept
+{
+    return { svfG, svfS1, svfS2 };
+}
+
+AmpCabinet Synth::ampView() noexcept
+{
+    return { ampIn, ampOut, ampPrev, cabIR, cabHist, cabPos, chainRest.cabSilent };
+}
+
+Chorus Synth::chorusView() noexcept
+{
+    return { chorusBuf, chorusPos, chorusPhase, chorusLP, chainRest.chorusSilent };
+}
+
+Tremolo Synth::tremoloView() noexcept
+{
+    return { tremGain, tremPhase };
+}
+
+// Stage by stage over the chunk. A silent input (+0 throughout) passes a
+// resting stage untouched but for what still moves; any other stage runs,
+// and its output counts as silent for the next stage when every sample is +0.
+void Synth::renderChain(float* left, float* right, int count, bool silent)
+{
+    static constexpr double kSilence[2 * kChunk] {};
+    const ChainSettings& c = chainSettings;
+    ChainRest& rest = chainRest;
+    double s[kChunk], l[kChunk], r[kChunk];
+    bool written = false; // s holds the samples (a silent signal may not be written out)
+    const auto writeSilence = [&](double* x) { std::fill(x, x + count, 0.0); };
+
+    Drive drive = driveView();
+    if (silent && (rest.drive || (rest.drive = drive.rests(c))))
+        drive.skip(count);
+    else
+    {
+        drive.process(silent ? kSilence : mixA, silent ? kSilence : mixB, count, c, s, silent);
+        rest.drive = false;
+        written = true;
+        silent = silent && allSilent(s, count);
+    }
+
+    // The stages that run in place on s; a resting one only lets time pass.
+    const auto inPlace = [&](bool on, bool& rests, auto&& atRest, auto&& process, auto&& pass) {
+        if (!on)
+            return;
+        if (silent && (rests || (rests = atRest())))
+        {
+            pass();
+            return;
+        }
+        if (!written)
+            writeSilence(s);
+        written = true;
+        const bool silentIn = silent;
+        process(silentIn);
+        rests = false;
+        silent = silentIn && allSilent(s, count);
+    };
+    const auto still = [] {};
+    Preamp preamp = preampView();
+    inPlace(true, rest.preamp, [&] { return preamp.rests(); }, [&](bool) { preamp.process(s, count); }, still);
+    Enhancer enhancer = enhancerView();
+    inPlace(c.enhancer, rest.enhancer, [&] { return enhancer.rests(c); },
+            [&](bool) { enhancer.process(s, count, c); }, still);
+    Exciter exciter { exciterHP };
+    inPlace(c.exciter, rest.exciter, [&] { return exciter.rests(c); }, [&](bool) { exciter.process(s, count, c); },
+            still);
+    AmpCabinet amp = ampView();
+    inPlace(c.amp, rest.amp, [&] { return amp.rests(); }, [&](bool silentIn) { amp.process(s, count, silentIn); },
+            [&] { amp.skip(count); });
+
+    bool stereo = false; // l and r hold the samples
+    Chorus chorus = chorusView();
+    if (silent && (rest.chorus || (rest.chorus = chorus.rests(c))))
+        chorus.skip(count, c);
+    else
+    {
+        if (!written)
+            writeSilence(s);
+        chorus.process(s, l, r, count, c, silent);
+        rest.chorus = false;
+        stereo = true;
+        silent = silent && allSilent(l, count) && allSilent(r, count);
+    }
+
+    Tremolo tremolo = tremoloView();
+    if (silent && (rest.tremolo || (rest.tremolo = tremolo.rests(c))))
+        tremolo.skip(count, c);
+    else
+    {
+        if (!stereo)
+        {
+            writeSilence(l);
+            writeSilence(r);
+        }
+        tremolo.process(l, r, count, c);
+        rest.tremolo = false;
+        stereo = true;
+        silent = silent && allSilent(l, count) && allSilent(r, count);
+    }
+
+    if (plateOn)
+    {
+        if (silent && plate.rests(c.reverbDecay))
+            plate.skip(count); // adds +0 to +0
+        else
+        {
+            if (!stereo)
+            {
+                writeSilence(l);
+                writeSilence(r);
+            }
+            stereo = true;
+            for (int i = 0; i < count; ++i)
+            {
+                double pl, pr;
+                if (silent)
+                    plate.processWatching(0.5 * (l[i] + r[i]), c.reverbDecay, pl, pr);
+                else
+                    plate.process(0.5 * (l[i] + r[i]), c.reverbDecay, pl, pr);
+                l[i] += c.reverbMix * pl;
+                r[i] += c.reverbMix * pr;
+            }
+        }
+    }
+
+    if (!stereo)
+    {
+        std::fill(left, left + count, 0.0f);
+        std::fill(right, right + count, 0.0f);
+        return;
+    }
     for (int i = 0; i < count; ++i)
     {
-        for (int j = 2 * i; j < 2 * i + 2; ++j)
-        {
-            const double y = voicingLP.process(mixA[j]);
-            const double u = std::tanh((y + mixB[j]) * k + bias) - t0;
-            firRing[firPos] = u;
-            firRing[firPos + kFirTaps] = u;
-            firPos = firPos + 1 == kFirTaps ? 0 : firPos + 1;
-        }
-        double x = 0.0;
-        const double* ring = firRing + firPos;
-#pragma omp simd reduction(+ : x)
-        for (int t = 0; t < kFirTaps; ++t)
-            x += fir[t] * ring[t];
-        x *= outGain;
-
-        const double h = lp8k5.process(shelf2k5.process(peak450.process(x)));
-        double s = normalGain * x + overtoneGain * h;
-        s = trebleTilt.process(bassShelf.process(s));
-
-        if (enhancer)
-        {
-            constexpr double damping = 5.0 / 3.0;
-            const double g = svfG;
-            const double hp = (s - (g + damping) * svfS1 - svfS2) / (1.0 + g * (g + damping));
-            const double bp = g * hp + svfS1;
-            const double lp = g * bp + svfS2;
-            svfS1 = bp + g * hp;
-            svfS2 = lp + g * bp;
-            s = lowGain * lp - damping * bp + highGain * hp;
-        }
-
-        if (p.exciter > 0.0f)
-        {
-            const double hx = exciterHP[0].process(s);
-            const double v = 6.0 * hx;
-            const double w = 3.0 * hx * v / (v * v + 1.0) + std::tanh(v);
-            s += 0.5 * p.exciter * exciterHP[1].process(w);
-        }
-
-        if (amp)
-        {
-            s *= ampIn;
-            const double y = std::abs(s - ampPrev) > 1e-6 ? (logCosh(s) - logCosh(ampPrev)) / (s - ampPrev)
-                                                           : std::tanh(0.5 * (ampPrev + s));
-            ampPrev = s;
-            cabHist[static_cast<size_t>(cabPos)] = y;
-            cabHist[static_cast<size_t>(cabPos + cabLength)] = y;
-            const double* hist = cabHist.data() + cabPos;
-            const double* ir = cabIR.data();
-            double sum = 0.0;
-#pragma omp simd reduction(+ : sum)
-            for (int t = 0; t < cabLength; ++t)
-                sum += ir[t] * hist[t];
-            cabPos = (cabPos > 0 ? cabPos : cabLength) - 1;
-            s = sum * ampOut;
-        }
-
-        chorusBuf[static_cast<size_t>(chorusPos)] = static_cast<float>(s);
-        double l = s, r = s;
-        if (p.chorus > 0.0f)
-        {
-            double taps[3];
-            for (int tap = 0; tap < 3; ++tap)
-            {
-                const double offset = 2.0 * kPi * tap / 3.0;
-                const double delayMs = 9.0 + 2.5 * std::sin(2.0 * kPi * chorusPhase[0] + offset)
-                                       + 0.25 * std::sin(2.0 * kPi * chorusPhase[1] + offset);
-                const double q = chorusPos - delayMs * samplesPerMs + kChorusSize;
-                const double base = std::floor(q);
-                const double w = q - base;
-                const int i0 = static_cast<int>(base) & (kChorusSize - 1); // modulo, never negative
-                const int i1 = (i0 + 1) & (kChorusSize - 1);
-                const double a = chorusBuf[static_cast<size_t>(i0)], b = chorusBuf[static_cast<size_t>(i1)];
-                taps[tap] = chorusLP[tap].process(a + (b - a) * w);
-            }
-            const double mix = 0.7 * p.chorus;
-            l = s + mix * (taps[0] + taps[1] - s);
-            r = s + mix * (taps[1] + taps[2] - s);
-            chorusPhase[0] += 0.3 / fs;
-            if (chorusPhase[0] >= 1.0)
-                chorusPhase[0] -= 1.0;
-            chorusPhase[1] += 3.0 / fs;
-            if (chorusPhase[1] >= 1.0)
-                chorusPhase[1] -= 1.0;
-        }
-        chorusPos = chorusPos + 1 == kChorusSize ? 0 : chorusPos + 1;
-
-        // At depth 0 the shapes are multiplied by zero: an exact zero without them.
-        double vl = 0.0, vr = 0.0;
-        if (p.tremDepth != 0.0f)
-            tremShapes(p.tremShape, tri, tremPhase, vl, vr);
-        tremPhase += tremStep;
-        if (tremPhase >= 1.0)
-            tremPhase -= 1.0;
-        const double depth = p.tremDepth;
-        tremGain[0] += (1.0 - depth + depth * tremNorm * vl - tremGain[0]) * tremSmooth;
-        tremGain[1] += (1.0 - depth + depth * tremNorm * vr - tremGain[1]) * tremSmooth;
-        l *= tremGain[0];
-        r *= tremGain[1];
-
-        if (plateOn)
-        {
-            double pl, pr;
-            plate.process(0.5 * (l + r), p.reverbDecay, pl, pr);
-            l += 0.9 * p.reverb * pl;
-            r += 0.9 * p.reverb * pr;
-        }
-
-        left[i] = static_cast<float>(l);
-        right[i] = static_cast<float>(r);
+        left[i] = static_cast<float>(l[i]);
+        right[i] = static_cast<float>(r[i]);
     }
 }
 

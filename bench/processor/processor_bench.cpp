@@ -3,10 +3,12 @@
 // held and every effect on, 20 s at 48 kHz), MIDI included. Prints the
 // real-time factor (seconds of audio per CPU second) and block times. Then the
 // idle cost: CPU time per second of audio with no note sounding, with the
-// default parameters and with every effect on.
+// default parameters and with every effect on, fresh and after a chord has
+// rung out. --idle prints the idle lines only.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -94,8 +96,10 @@ void dense(int blockSize)
                 percentile(micros, 0.99), blockSize / kRate * 1e6);
 }
 
-// No note at all: what the instrument costs while it waits to be played.
-void idle(bool effects)
+// No note sounding: what the instrument costs while it waits to be played,
+// freshly prepared, or after a chord that has rung out (afterPlaying: 30 s
+// after the chord, unmeasured).
+void idle(bool effects, bool afterPlaying)
 {
     constexpr int blockSize = 128;
     auto p = std::make_unique<MarloAudioProcessor>();
@@ -105,27 +109,49 @@ void idle(bool effects)
     p->prepareToPlay(kRate, blockSize);
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
-    const long total = static_cast<long>(kSeconds * kRate);
-    double cpu = 0.0;
-    for (long done = 0; done < total; done += blockSize)
+    if (afterPlaying)
     {
-        const double c0 = threadSeconds();
-        p->processBlock(buffer, midi);
-        cpu += threadSeconds() - c0;
+        const long ringOut = static_cast<long>(30.0 * kRate);
+        for (long done = 0; done < ringOut; done += blockSize)
+        {
+            midi.clear();
+            for (int k = 0; k < 4; ++k)
+            {
+                if (done == 0)
+                    midi.addEvent(juce::MidiMessage::noteOn(1, 48 + 7 * k, static_cast<juce::uint8>(100)), 0);
+                if (done == blockSize * 100)
+                    midi.addEvent(juce::MidiMessage::noteOff(1, 48 + 7 * k), 0);
+            }
+            p->processBlock(buffer, midi);
+        }
+        midi.clear();
     }
-    std::printf("idle, block %4d, %s: %7.3f ms CPU per second of audio\n", blockSize,
-                effects ? "every effect on  " : "default parameters", cpu / kSeconds * 1e3);
+    const long total = static_cast<long>(kSeconds * kRate);
+    // One reading around all blocks: reading the thread's CPU clock is a
+    // system call that costs more than an idle block.
+    const double c0 = threadSeconds();
+    for (long done = 0; done < total; done += blockSize)
+        p->processBlock(buffer, midi);
+    const double cpu = threadSeconds() - c0;
+    std::printf("idle, block %4d, %s, %s: %7.3f ms CPU per second of audio\n", blockSize,
+                effects ? "every effect on  " : "default parameters", afterPlaying ? "after a chord" : "fresh        ",
+                cpu / kSeconds * 1e3);
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    const bool idleOnly = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
     std::printf("Quillory processor benchmark (processBlock, one thread, 48 kHz)\n");
-    for (int blockSize : { 32, 128, 512 })
-        dense(blockSize);
-    idle(false);
-    idle(true);
+    if (!idleOnly)
+        for (int blockSize : { 32, 128, 512 })
+            dense(blockSize);
+    for (const bool afterPlaying : { false, true })
+    {
+        idle(false, afterPlaying);
+        idle(true, afterPlaying);
+    }
     return 0;
 }
