@@ -162,6 +162,7 @@ void Synth::render(float* left, float* right, int n)
         right += count;
         n -= count;
     }
+    storeLanes(); // between calls every record holds its voice's whole state
 }
 
 Drive Synth::driveView() noexcept

@@ -155,9 +155,11 @@ void Synth::startLines(Voice& v)
 
 void Synth::renderVoice(Voice& v, int n)
 {
+    leaveLane(recordOf(v), false); // the record is up to date between render calls
     VoiceRows& row = rows.back();
     row.air = beginVoice(v);
     row.extrasDone = false;
+    row.inLanes = false;
     row.noiseDone = row.relDone = false;
     voiceCore(v, n, row);
     finishVoice(v, n, row);
@@ -170,9 +172,13 @@ double Synth::beginVoice(Voice& v)
 {
     const Mode& tine = v.modes[kTine];
     const Mode& bar = v.modes[kToneBar];
-    const double magnitude = std::sqrt(tine.re * tine.re + tine.im * tine.im + bar.re * bar.re + bar.im * bar.im);
+    const bool airStarts = v.airRef < 0.0 && !v.contact;
+    const bool airSounds = v.airLevel > 0.0 && (v.airRef > 0.0 || airStarts);
+    const double magnitude = airStarts || airSounds
+                                 ? std::sqrt(tine.re * tine.re + tine.im * tine.im + bar.re * bar.re + bar.im * bar.im)
+                                 : 0.0; // read by nothing below
 
-    if (v.airRef < 0.0 && !v.contact)
+    if (airStarts)
         v.airRef = magnitude + 1e-30;
     // With no line counted last time and none pending, every line is already zero.
     const bool linesMayRing = v.lineCount > 0 || v.linesPending;
@@ -234,141 +240,6 @@ void Synth::voiceCore(Voice& v, int n, VoiceRows& out) const
     out.strideA = out.strideB = 1;
 }
 
-// Fills lane group g from the listed voices from order[j] on that are out of
-// hammer contact and whose dampers rest (settled) or move; advances j past the
-// voices looked at. Returns the lanes filled; slot receives their row indices.
-int Synth::fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot,
-                         int width) const
-{
-    int lanes = 0;
-    uint32_t live = 0;
-    for (; j < count && lanes < width; ++j)
-    {
-        const Voice& v = record(order[j]);
-        const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
-        if (v.contact || (v.damper == target) != settled)
-            continue;
-        const int l = lanes++;
-        slot[l] = j;
-        for (int m = 0; m < kNumModes; ++m)
-        {
-            const Mode& mode = v.modes[m];
-            g.re[m][l] = mode.re;
-            g.im[m][l] = mode.im;
-            if (v.modeMask & (1u << m))
-            {
-                g.freeCos[m][l] = mode.freeCos;
-                g.freeSin[m][l] = mode.freeSin;
-                g.dampCos[m][l] = mode.dampCos;
-                g.dampSin[m][l] = mode.dampSin;
-                g.outIm[m][l] = mode.outIm;
-                g.outRe[m][l] = mode.outRe;
-            }
-            else
-            {
-                g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
-                g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
-                g.outIm[m][l] = g.outRe[m][l] = 0.0;
-            }
-        }
-        live |= v.modeMask;
-        g.damper[l] = v.damper;
-        g.damperTarget[l] = target;
-        g.gain[l] = v.gain;
-        g.gainTarget[l] = v.gainTarget;
-        g.gainCoef[l] = v.gainCoef;
-        g.prevPickup[l] = v.prevPickup;
-        g.pickupGain[l] = v.pickupGain;
-        g.symOffset[l] = v.symOffset;
-        g.directScale[l] = v.directScale;
-        g.glockOn[l] = v.glockOn ? -1 : 0;
-        g.peak[l] = 0.0;
-    }
-    if (lanes == 0)
-        return 0;
-    // Lanes left over rest silent: no mode, no gain.
-    for (int l = lanes; l < width; ++l)
-    {
-        for (int m = 0; m < kNumModes; ++m)
-        {
-            g.re[m][l] = g.im[m][l] = 0.0;
-            g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
-            g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
-            g.outIm[m][l] = g.outRe[m][l] = 0.0;
-        }
-        g.damper[l] = g.damperTarget[l] = 0.0;
-        g.gain[l] = g.gainTarget[l] = g.gainCoef[l] = 0.0;
-        g.prevPickup[l] = g.pickupGain[l] = g.symOffset[l] = g.directScale[l] = 0.0;
-        g.glockOn[l] = 0;
-        g.peak[l] = 0.0;
-    }
-    g.liveModes = live;
-    g.settled = settled;
-    return lanes;
-}
-
-// The cores of the listed voices out of hammer contact whose dampers rest
-// (settled) or move, two lane groups at a time, in record order.
-void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
-{
-    int remaining = 0;
-    for (int j = 0; j < count; ++j)
-    {
-        const Voice& v = record(order[j]);
-        const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
-        remaining += (!v.contact && (v.damper == target) == settled) ? 1 : 0;
-    }
-    int slot[kMaxGroupsAtOnce][kMaxLanes];
-    int lanes[kMaxGroupsAtOnce];
-    LaneGroup* groups[kMaxGroupsAtOnce];
-    int j = 0;
-    while (j < count && remaining > 0)
-    {
-        const InstructionSet set = setFor(remaining);
-        const int width = laneCount(set);
-        int filled = 0;
-        for (; filled < kMaxGroupsAtOnce && remaining > 0; ++filled)
-        {
-            LaneGroup& g = laneGroup[static_cast<size_t>(filled)];
-            lanes[filled] = fillLaneGroup(g, order, count, j, settled, slot[filled], width);
-            remaining -= lanes[filled];
-            if (lanes[filled] == 0)
-                break;
-            g.outA = takeLaneBlock(3 * width);
-            g.outB = g.outA + 2 * kChunk * width;
-            g.outGain = g.outB + 2 * kChunk * width;
-            groups[filled] = &g;
-        }
-        if (filled == 0)
-            break;
-        runLanes(set, groups, filled, n, symSmoothed, damperCoef);
-
-        for (int k = 0; k < filled; ++k)
-        {
-            const LaneGroup& g = *groups[k];
-            for (int l = 0; l < lanes[k]; ++l)
-            {
-                Voice& v = record(order[slot[k][l]]);
-                for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
-                {
-                    const int m = __builtin_ctz(bits);
-                    v.modes[m].re = g.re[m][l];
-                    v.modes[m].im = g.im[m][l];
-                }
-                v.damper = g.damper[l];
-                v.gain = g.gain[l];
-                v.prevPickup = g.prevPickup[l];
-                VoiceRows& out = rows[static_cast<size_t>(slot[k][l])];
-                out.outA = g.outA + l;
-                out.outB = g.outB + l;
-                out.outGain = g.outGain + l;
-                out.strideA = out.strideB = width;
-                out.peak = g.peak[l];
-            }
-        }
-    }
-}
-
 static_assert(kMaxLines == kNumLines);
 
 // The lines and air of every voice that has them, lane group by lane group.
@@ -384,49 +255,58 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
     {
         const InstructionSet set = setFor(remaining);
         const int width = laneCount(set);
+        // The group's voices, and the lines on in any of them: the only lines the kernel turns.
         int lanes = 0;
         uint32_t live = 0;
         for (; j < count && lanes < width; ++j)
         {
-            Voice& v = record(order[j]);
-            const VoiceRows& row = rows[static_cast<size_t>(j)];
-            const bool air = row.air > 1e-9;
-            if (v.lineCount == 0 && !air)
+            const Voice& v = record(order[j]);
+            if (v.lineCount == 0 && !(rows[static_cast<size_t>(j)].air > 1e-9))
                 continue;
-            const int l = lanes++;
-            slot[l] = j;
+            slot[lanes++] = j;
+            for (int k = 0; k < v.lineCount; ++k)
+                live |= 1u << v.lineIdx[k];
+        }
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            const VoiceRows& row = rows[static_cast<size_t>(slot[l])];
+            const bool air = row.air > 1e-9;
             const bool damperOn = !v.keyDown && !pedalDown;
             const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
-            for (int k = 0; k < kMaxLines; ++k)
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
+                const int k = __builtin_ctz(bits);
                 g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
                 g.lineRotRe[k][l] = 1.0;
                 g.lineRotIm[k][l] = 0.0;
             }
-            uint32_t lines = 0;
             for (int k = 0; k < v.lineCount; ++k)
             {
                 const int line = v.lineIdx[k];
-                lines |= 1u << line;
                 g.lineRe[line][l] = v.lines[line].real();
                 g.lineIm[line][l] = v.lines[line].imag();
                 g.lineRotRe[line][l] = lineRot[line].real();
                 g.lineRotIm[line][l] = lineRot[line].imag();
             }
-            live |= lines;
             g.hasLines[l] = v.lineCount > 0 ? -1 : 0;
-            for (int i = 0; i < n; ++i)
+            g.fade[l] = g.ones;
+            if (v.lineCount > 0 && v.lineFade < rampLen)
             {
-                double fade = 1.0;
-                if (v.lineCount > 0 && v.lineFade < rampLen)
+                for (int i = 0; i < n; ++i)
                 {
-                    ++v.lineFade;
-                    fade = 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
+                    double fade = 1.0;
+                    if (v.lineFade < rampLen)
+                    {
+                        ++v.lineFade;
+                        fade = 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
+                    }
+                    g.fading[l][i] = fade;
                 }
-                g.fade[i][l] = fade;
-                g.gain[i][l] = row.outGain[i * row.strideA];
-                g.inB[i][l] = row.outB[i * row.strideB];
+                g.fade[l] = g.fading[l];
             }
+            g.gain[l] = row.outGain; // the core's rows are whole (stride 1)
+            g.inB[l] = row.outB;
             for (int r = 0; r < 3; ++r)
             {
                 g.airRe[r][l] = v.airRot[r].real();
@@ -443,8 +323,9 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
             break;
         for (int l = lanes; l < width; ++l)
         {
-            for (int k = 0; k < kMaxLines; ++k)
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
+                const int k = __builtin_ctz(bits);
                 g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
                 g.lineRotRe[k][l] = 1.0;
                 g.lineRotIm[k][l] = 0.0;
@@ -456,8 +337,7 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
             }
             g.air[l] = g.airCount[l] = g.peak[l] = 0.0;
             g.hasLines[l] = g.hasAir[l] = 0;
-            for (int i = 0; i < n; ++i)
-                g.fade[i][l] = g.gain[i][l] = g.inB[i][l] = 0.0;
+            g.fade[l] = g.gain[l] = g.inB[l] = g.zeros;
         }
         g.liveLines = live;
         g.outB = takeLaneBlock(width);
@@ -497,7 +377,9 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
     const double* const outB = in.outB;
     const int strideA = in.strideA, strideB = in.strideB;
     const bool extras = !in.extrasDone && (v.lineCount > 0 || air > 1e-9);
-    if (!extras)
+    if (!extras && strideA == 1 && strideB == 1)
+        addRows(mixA, outA, mixB, outB, n);
+    else if (!extras)
     {
         double* const toA = mixA;
         double* const toB = mixB;
@@ -549,7 +431,7 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
             rot /= std::abs(rot);
     }
     addNoise(v, n, in);
-    endIfSilent(v, n, peak);
+    endIfSilent(v, n, peak, in.inLanes ? &in.energy : nullptr);
 }
 
 // Every listed voice for n internal samples, in record order: each voice's
@@ -568,18 +450,19 @@ void Synth::renderSounding(int n)
     {
         rows[static_cast<size_t>(j)].air = beginVoice(record(order[j]));
         rows[static_cast<size_t>(j)].extrasDone = false;
+        rows[static_cast<size_t>(j)].inLanes = false;
     }
 
-    laneCores(n, order, count, true);
-    laneCores(n, order, count, false);
+    if (sideBySide)
+        laneCores(n, order, count);
+    else if (!groupsInUse.empty())
+        resetLanes(); // the records are up to date between render calls
     for (int j = 0; j < count; ++j)
-    {
-        Voice& v = record(order[j]);
-        if (v.contact)
-            voiceCore(v, n, rows[static_cast<size_t>(j)]);
-    }
+        if (!rows[static_cast<size_t>(j)].inLanes)
+            voiceCore(record(order[j]), n, rows[static_cast<size_t>(j)]);
 
-    laneExtras(n, order, count);
+    if (sideBySide)
+        laneExtras(n, order, count);
 
     noiseAhead(n, order, count);
 
@@ -606,19 +489,28 @@ double* Synth::takeLaneBlock(int lanes) noexcept
     return block;
 }
 
+// The record index of a voice.
+int Synth::recordOf(const Voice& v) const noexcept
+{
+    const Voice* const first = voices;
+    return (&v >= first && &v < first + kNumVoices) ? static_cast<int>(&v - first)
+                                                   : kNumVoices + static_cast<int>(&v - ghosts.data());
+}
+
 void Synth::startSounding(Voice& v)
 {
     v.active = true;
-    const Voice* const first = voices;
-    const int r = (&v >= first && &v < first + kNumVoices) ? static_cast<int>(&v - first)
-                                                          : kNumVoices + static_cast<int>(&v - ghosts.data());
+    const int r = recordOf(v);
+    // Whoever starts a voice has just written its record: a lane it still
+    // holds has an older copy.
+    leaveLane(r, false);
     if (listed[static_cast<size_t>(r)])
         return;
     listed[static_cast<size_t>(r)] = 1;
     sounding.insert(std::upper_bound(sounding.begin(), sounding.end(), r), r);
 }
 
-void Synth::endIfSilent(Voice& v, int n, double peak)
+void Synth::endIfSilent(Voice& v, int n, double peak, const double* laneEnergy)
 {
     v.level = peak;
     const auto countSilence = [&] { v.silentSamples = peak >= silenceThr ? 0 : v.silentSamples + n; };
@@ -631,24 +523,29 @@ void Synth::endIfSilent(Voice& v, int n, double peak)
     // A mode outside the mask is at rest (its state was zeroed when it left),
     // so its term is an exact zero: the sum over the mask, in mode order, is the same.
     double energy = 0.0;
-    for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+    if (laneEnergy != nullptr)
+        energy = *laneEnergy;
+    else
     {
-        const Mode& m = v.modes[__builtin_ctz(bits)];
-        const double w = m.outRe > 0.0 ? 1.0 : m.dispGain * m.dispGain;
-        energy += w * (m.re * m.re + m.im * m.im);
-    }
-
-    const double gain = std::max(v.gainTarget, v.gain);
-    const double floor = 0.001 * silenceThr;
-    for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
-    {
-        const int index = __builtin_ctz(bits);
-        Mode& m = v.modes[index];
-        const double weight = 4.0 * std::abs(m.outRe) + 2.1 * v.pickupGain * std::abs(m.outIm);
-        if (weight * gain * std::sqrt(m.re * m.re + m.im * m.im) < floor)
+        for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
         {
-            m.re = m.im = 0.0;
-            v.modeMask &= ~(1u << index);
+            const Mode& m = v.modes[__builtin_ctz(bits)];
+            const double w = m.outRe > 0.0 ? 1.0 : m.dispGain * m.dispGain;
+            energy += w * (m.re * m.re + m.im * m.im);
+        }
+
+        const double gain = std::max(v.gainTarget, v.gain);
+        const double floor = 0.001 * silenceThr;
+        for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+        {
+            const int index = __builtin_ctz(bits);
+            Mode& m = v.modes[index];
+            const double weight = 4.0 * std::abs(m.outRe) + 2.1 * v.pickupGain * std::abs(m.outIm);
+            if (weight * gain * std::sqrt(m.re * m.re + m.im * m.im) < floor)
+            {
+                m.re = m.im = 0.0;
+                v.modeMask &= ~(1u << index);
+            }
         }
     }
 

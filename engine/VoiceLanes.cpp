@@ -79,10 +79,84 @@ OMBREL_LANE_FN D larger(D a, D b) noexcept
     return select<D, M>((M)(a < b), b, a);
 }
 
-// G groups at once: each group's sums are chains of dependent additions, so
-// two independent groups keep the arithmetic units busy.
+// Transposes a W x W block held as W vectors: v[r][c] becomes v[c][r]. Each
+// stage swaps one bit of the row index with that bit of the column index.
+OMBREL_LANE_FN void transposeBlock(typename Lanes<2>::D (&v)[2]) noexcept
+{
+    const auto a = __builtin_shufflevector(v[0], v[1], 0, 2);
+    const auto b = __builtin_shufflevector(v[0], v[1], 1, 3);
+    v[0] = a;
+    v[1] = b;
+}
+
+OMBREL_LANE_FN void transposeBlock(typename Lanes<4>::D (&v)[4]) noexcept
+{
+    for (int t = 0; t < 4; t += 2)
+    {
+        const auto a = __builtin_shufflevector(v[t], v[t + 1], 0, 4, 2, 6);
+        const auto b = __builtin_shufflevector(v[t], v[t + 1], 1, 5, 3, 7);
+        v[t] = a;
+        v[t + 1] = b;
+    }
+    for (int t = 0; t < 2; ++t)
+    {
+        const auto a = __builtin_shufflevector(v[t], v[t + 2], 0, 1, 4, 5);
+        const auto b = __builtin_shufflevector(v[t], v[t + 2], 2, 3, 6, 7);
+        v[t] = a;
+        v[t + 2] = b;
+    }
+}
+
+OMBREL_LANE_FN void transposeBlock(typename Lanes<8>::D (&v)[8]) noexcept
+{
+    for (int t = 0; t < 8; t += 2)
+    {
+        const auto a = __builtin_shufflevector(v[t], v[t + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+        const auto b = __builtin_shufflevector(v[t], v[t + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+        v[t] = a;
+        v[t + 1] = b;
+    }
+    for (const int t : { 0, 1, 4, 5 })
+    {
+        const auto a = __builtin_shufflevector(v[t], v[t + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        const auto b = __builtin_shufflevector(v[t], v[t + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        v[t] = a;
+        v[t + 2] = b;
+    }
+    for (int t = 0; t < 4; ++t)
+    {
+        const auto a = __builtin_shufflevector(v[t], v[t + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        const auto b = __builtin_shufflevector(v[t], v[t + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        v[t] = a;
+        v[t + 4] = b;
+    }
+}
+
+// n samples of W lanes, sample by sample (from[i * W + l]), into one row per
+// lane (to[l * 2 * kChunk + i]).
+template <int W>
+OMBREL_LANE_FN void toLaneRows(const double* from, double* to, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        D v[W];
+        for (int t = 0; t < W; ++t)
+            v[t] = load<D>(from + (i + t) * W);
+        transposeBlock(v);
+        for (int l = 0; l < W; ++l)
+            store(to + l * 2 * kChunk + i, v[l]);
+    }
+    for (; i < n; ++i)
+        for (int l = 0; l < W; ++l)
+            to[l * 2 * kChunk + i] = from[i * W + l];
+}
+
+// G runs at once: each run's sums are chains of dependent additions, so two
+// independent runs keep the arithmetic units busy.
 template <int W, int G>
-OMBREL_LANE_FN void run(LaneGroup* const* groups, int n, double sym, double damperCoef) noexcept
+OMBREL_LANE_FN void run(const LaneRun* runs, int n, double sym, double damperCoef, double floor) noexcept
 {
     using D = typename Lanes<W>::D;
     using M = typename Lanes<W>::M;
@@ -93,11 +167,30 @@ OMBREL_LANE_FN void run(LaneGroup* const* groups, int n, double sym, double damp
     const D tiny = splat<D>(1e-12);
     const D c29 = splat<D>(2.9);
     const D c16 = splat<D>(1.6);
-    const bool settled = groups[0]->settled;
+    const bool settled = runs[0].group->settled;
+    // A mode off in every lane is at rest there (a mode leaves the mask with
+    // its state zeroed) and would turn by identity with zero weight: it is
+    // left out, its state untouched. The glock modes' sum skips exact zeros.
     uint32_t live = 0;
     for (int k = 0; k < G; ++k)
-        live |= groups[k]->liveModes; // a mode off in every lane of a group is identity there
+        live |= runs[k].live;
+    uint32_t glockLive = 0;
+    for (int k = 0; k < G; ++k)
+        for (int l = 0; l < W; ++l)
+            glockLive |= runs[k].group->glockOn[runs[k].first + l] != 0 ? live & ~((1u << kGlock0) - 1) : 0;
 
+    // Lane arrays of run k start at lane `first` of its group.
+    LaneGroup* group[G];
+    int first[G];
+    for (int k = 0; k < G; ++k)
+    {
+        group[k] = runs[k].group;
+        first[k] = runs[k].first;
+    }
+    // The outputs sample by sample, turned into rows per lane at the end.
+    alignas(64) double outA[G][2 * kChunk * W];
+    alignas(64) double outB[G][2 * kChunk * W];
+    alignas(64) double outGain[G][2 * kChunk * W];
     D re[G][kNumModes], im[G][kNumModes];
     D restCos[G][kNumModes], restSin[G][kNumModes];
     D damper[G], target[G], gain[G], gainTarget[G], gainCoef[G], prevPickup[G], pickupGain[G], symOffset[G],
@@ -105,33 +198,52 @@ OMBREL_LANE_FN void run(LaneGroup* const* groups, int n, double sym, double damp
     M glockOn[G];
     for (int k = 0; k < G; ++k)
     {
-        const LaneGroup& g = *groups[k];
+        const LaneGroup& g = *group[k];
+        const int f = first[k];
         for (int m = 0; m < kNumModes; ++m)
+            re[k][m] = im[k][m] = zero;
+        for (uint32_t bits = live; bits != 0; bits &= bits - 1)
         {
-            re[k][m] = load<D>(g.re[m]);
-            im[k][m] = load<D>(g.im[m]);
+            const int m = __builtin_ctz(bits);
+            re[k][m] = load<D>(g.re[m] + f);
+            im[k][m] = load<D>(g.im[m] + f);
         }
-        damper[k] = load<D>(g.damper);
-        target[k] = load<D>(g.damperTarget);
-        gain[k] = load<D>(g.gain);
-        gainTarget[k] = load<D>(g.gainTarget);
-        gainCoef[k] = load<D>(g.gainCoef);
-        prevPickup[k] = load<D>(g.prevPickup);
-        pickupGain[k] = load<D>(g.pickupGain);
-        symOffset[k] = load<D>(g.symOffset);
-        directScale[k] = load<D>(g.directScale);
-        std::memcpy(&glockOn[k], g.glockOn, sizeof glockOn[k]);
-        peak[k] = load<D>(g.peak);
+        damper[k] = load<D>(g.damper + f);
+        target[k] = load<D>(g.damperTarget + f);
+        gain[k] = load<D>(g.gain + f);
+        gainTarget[k] = load<D>(g.gainTarget + f);
+        gainCoef[k] = load<D>(g.gainCoef + f);
+        prevPickup[k] = load<D>(g.prevPickup + f);
+        pickupGain[k] = load<D>(g.pickupGain + f);
+        symOffset[k] = load<D>(g.symOffset + f);
+        directScale[k] = load<D>(g.directScale + f);
+        std::memcpy(&glockOn[k], g.glockOn + f, sizeof glockOn[k]);
+        peak[k] = zero;
         // Rotations while the damper rests: lifted (0) takes the free one, down (1) the damped one.
         if (settled)
         {
             const M lifted = (M)(damper[k] == zero);
-            for (int m = 0; m < kNumModes; ++m)
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
-                restCos[k][m] = select<D, M>(lifted, load<D>(g.freeCos[m]), load<D>(g.dampCos[m]));
-                restSin[k][m] = select<D, M>(lifted, load<D>(g.freeSin[m]), load<D>(g.dampSin[m]));
+                const int m = __builtin_ctz(bits);
+                restCos[k][m] = select<D, M>(lifted, load<D>(g.freeCos[m] + f), load<D>(g.dampCos[m] + f));
+                restSin[k][m] = select<D, M>(lifted, load<D>(g.freeSin[m] + f), load<D>(g.dampSin[m] + f));
             }
         }
+    }
+
+    // Without the bell companion and the glock modes in any lane, r6 and the
+    // glock sum are +0, so the direct output's first two terms add +0 (A * r6
+    // is a zero, A finite) and direct - glock - r6 is direct (a sum from +0 is
+    // never -0): xB = ((1 + 1.6 u + u^2) * direct) * gain, exactly.
+    const bool plain = (live & (1u << kBellCompanion)) == 0 && glockLive == 0;
+    // A gain at its fixed point stays there for the stretch.
+    bool steady = true;
+    for (int k = 0; k < G; ++k)
+    {
+        const M still = (M)(gain[k] + (gainTarget[k] - gain[k]) * gainCoef[k] == gain[k]);
+        for (int l = 0; l < W; ++l)
+            steady = steady && still[l] != 0;
     }
 
     for (int i = 0; i < n; ++i)
@@ -152,8 +264,8 @@ OMBREL_LANE_FN void run(LaneGroup* const* groups, int n, double sym, double damp
                     const D j = re[k][m] * s + im[k][m] * c;
                     re[k][m] = r;
                     im[k][m] = j;
-                    pickup[k] += load<D>(groups[k]->outIm[m]) * j;
-                    direct[k] += load<D>(groups[k]->outRe[m]) * r;
+                    pickup[k] += load<D>(group[k]->outIm[m] + first[k]) * j;
+                    direct[k] += load<D>(group[k]->outRe[m] + first[k]) * r;
                 }
             }
         }
@@ -173,9 +285,10 @@ OMBREL_LANE_FN void run(LaneGroup* const* groups, int n, double sym, double damp
                 const int m = __builtin_ctz(bits);
                 for (int k = 0; k < G; ++k)
                 {
-                    const LaneGroup& g = *groups[k];
-                    const D fc = load<D>(g.freeCos[m]), fs = load<D>(g.freeSin[m]);
-                    const D dc = load<D>(g.dampCos[m]), ds = load<D>(g.dampSin[m]);
+                    const LaneGroup& g = *group[k];
+                    const int f = first[k];
+                    const D fc = load<D>(g.freeCos[m] + f), fs = load<D>(g.freeSin[m] + f);
+                    const D dc = load<D>(g.dampCos[m] + f), ds = load<D>(g.dampSin[m] + f);
                     const D c =
                         select<D, M>(lifted[k], fc, select<D, M>(down[k], dc, fc + (dc - fc) * damper[k]));
                     const D s =
@@ -184,8 +297,8 @@ OMBREL_LANE_FN void run(LaneGroup* const* groups, int n, double sym, double damp
                     const D j = re[k][m] * s + im[k][m] * c;
                     re[k][m] = r;
                     im[k][m] = j;
-                    pickup[k] += load<D>(g.outIm[m]) * j;
-                    direct[k] += load<D>(g.outRe[m]) * r;
+                    pickup[k] += load<D>(g.outIm[m] + f) * j;
+                    direct[k] += load<D>(g.outRe[m] + f) * r;
                 }
             }
         }
@@ -193,55 +306,118 @@ OMBREL_LANE_FN void run(LaneGroup* const* groups, int n, double sym, double damp
         for (int k = 0; k < G; ++k)
         {
             const D c = pickup[k] + symV + symOffset[k];
-            gain[k] += (gainTarget[k] - gain[k]) * gainCoef[k];
+            if (!steady)
+                gain[k] += (gainTarget[k] - gain[k]) * gainCoef[k];
             const D pk = one / (c * c + one);
             const D xA = (pk - prevPickup[k]) * pickupGain[k] * gain[k];
             prevPickup[k] = pk;
 
-            D glockSum = zero;
-            for (int m = kGlock0; m < kNumModes; ++m)
-                glockSum += re[k][m];
-            const D glock = select<D, M>(glockOn[k], glockSum, zero);
-            const D r6 = re[k][kBellCompanion];
             const D u = pickup[k] * directScale[k];
-            const D xB =
-                ((one + c29 * u + u * u) * r6 + glock + (one + c16 * u + u * u) * (direct[k] - glock - r6)) * gain[k];
+            D xB;
+            if (plain)
+                xB = ((one + c16 * u + u * u) * direct[k]) * gain[k];
+            else
+            {
+                D glockSum = zero;
+                for (uint32_t bits = glockLive; bits != 0; bits &= bits - 1)
+                    glockSum += re[k][__builtin_ctz(bits)];
+                const D glock = select<D, M>(glockOn[k], glockSum, zero);
+                const D r6 = re[k][kBellCompanion];
+                xB = ((one + c29 * u + u * u) * r6 + glock + (one + c16 * u + u * u) * (direct[k] - glock - r6))
+                     * gain[k];
+            }
             peak[k] = larger<D, M>(larger<D, M>(peak[k], magnitude<D, M>(xA)), magnitude<D, M>(xB));
 
-            LaneGroup& g = *groups[k];
-            store(g.outA + i * W, xA);
-            store(g.outB + i * W, xB);
-            store(g.outGain + i * W, gain[k]);
+            store(outA[k] + i * W, xA);
+            store(outB[k] + i * W, xB);
+            store(outGain[k] + i * W, gain[k]);
         }
     }
 
+    // The silence check's look at the modes, as the single-voice one does it
+    // over the mask in mode order (a mode off in a lane is at rest with zero
+    // weight: an exact +0 in the energy): the energy, and the modes that may
+    // have fallen below the floor. The exact test, weight * gain * sqrt(re^2 +
+    // im^2) < floor, can only hold where the square of its left side is below
+    // floor^2 by a rounding or two; the caller makes it for the few modes flagged.
+    const D four = splat<D>(4.0);
+    const D c21 = splat<D>(2.1);
+    const D maybeBelow = splat<D>(floor * floor * (1.0 + 1e-6));
     for (int k = 0; k < G; ++k)
     {
-        LaneGroup& g = *groups[k];
-        for (int m = 0; m < kNumModes; ++m)
+        LaneGroup& g = *group[k];
+        const int f = first[k];
+        const D loudest = larger<D, M>(gainTarget[k], gain[k]);
+        const D pickupWeight = c21 * pickupGain[k];
+        D energy = zero;
+        M quiet = (M)(zero != zero);
+        for (uint32_t bits = live; bits != 0; bits &= bits - 1)
         {
-            store(g.re[m], re[k][m]);
-            store(g.im[m], im[k][m]);
+            const int m = __builtin_ctz(bits);
+            const D e = re[k][m] * re[k][m] + im[k][m] * im[k][m];
+            energy += load<D>(g.energyWeight[m] + f) * e;
+            const D a = (four * magnitude<D, M>(load<D>(g.outRe[m] + f))
+                         + pickupWeight * magnitude<D, M>(load<D>(g.outIm[m] + f)))
+                        * loudest;
+            quiet |= (((M)(a * (a * e) < maybeBelow)) & 1) << m;
         }
-        store(g.damper, damper[k]);
-        store(g.gain, gain[k]);
-        store(g.prevPickup, prevPickup[k]);
-        store(g.peak, peak[k]);
+        toLaneRows<W>(outA[k], runs[k].outA, n);
+        toLaneRows<W>(outB[k], runs[k].outB, n);
+        toLaneRows<W>(outGain[k], runs[k].outGain, n);
+        store(g.energy + f, energy);
+        std::memcpy(g.quiet + f, &quiet, sizeof quiet);
+        for (uint32_t bits = live; bits != 0; bits &= bits - 1)
+        {
+            const int m = __builtin_ctz(bits);
+            store(g.re[m] + f, re[k][m]);
+            store(g.im[m] + f, im[k][m]);
+        }
+        store(g.damper + f, damper[k]);
+        store(g.gain + f, gain[k]);
+        store(g.prevPickup + f, prevPickup[k]);
+        store(g.peak + f, peak[k]);
     }
 }
 
 template <int W>
-OMBREL_LANE_FN void runGroups(LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
+OMBREL_LANE_FN void runGroups(const LaneRun* runs, int count, int n, double sym, double damperCoef,
+                              double floor) noexcept
 {
     if (count == 2)
-        run<W, 2>(groups, n, sym, damperCoef);
+        run<W, 2>(runs, n, sym, damperCoef, floor);
     else
-        run<W, 1>(groups, n, sym, damperCoef);
+        run<W, 1>(runs, n, sym, damperCoef, floor);
+}
+
+// One row of n samples per lane (rows[l][i]) into n samples of W lanes (to[i * W + l]).
+template <int W>
+OMBREL_LANE_FN void fromLaneRows(const double* const* rows, double* to, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        D v[W];
+        for (int l = 0; l < W; ++l)
+            v[l] = load<D>(rows[l] + i);
+        transposeBlock(v);
+        for (int t = 0; t < W; ++t)
+            store(to + (i + t) * W, v[t]);
+    }
+    for (; i < n; ++i)
+        for (int l = 0; l < W; ++l)
+            to[i * W + l] = rows[l][i];
 }
 
 template <int W>
 OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
 {
+    alignas(64) double fade[2 * kChunk * W];
+    alignas(64) double gain[2 * kChunk * W];
+    alignas(64) double inB[2 * kChunk * W];
+    fromLaneRows<W>(g.fade, fade, n);
+    fromLaneRows<W>(g.gain, gain, n);
+    fromLaneRows<W>(g.inB, inB, n);
     using D = typename Lanes<W>::D;
     using M = typename Lanes<W>::M;
     const D zero = splat<D>(0.0);
@@ -253,6 +429,9 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
     std::memcpy(&hasAir, g.hasAir, sizeof hasAir);
     const D air = load<D>(g.air);
     const D airCount = load<D>(g.airCount);
+    bool anyAir = false; // the air's steps change nothing in a lane without air
+    for (int l = 0; l < W; ++l)
+        anyAir = anyAir || g.hasAir[l] != 0;
     D peak = load<D>(g.peak);
     D airRe[3], airIm[3];
     for (int r = 0; r < 3; ++r)
@@ -263,7 +442,7 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        D direct = load<D>(g.inB[i]);
+        D direct = load<D>(inB + i * W);
 
         D sum = zero;
         for (uint32_t bits = live; bits != 0; bits &= bits - 1)
@@ -277,22 +456,26 @@ OMBREL_LANE_FN void runExtras(ExtraGroup& g, int n) noexcept
             store(g.lineIm[j], im);
             sum += im;
         }
-        sum *= load<D>(g.fade[i]);
+        sum *= load<D>(fade + i * W);
         direct = select<D, M>(hasLines, direct + sum, direct);
         peak = select<D, M>(hasLines, larger<D, M>(peak, magnitude<D, M>(sum)), peak);
 
-        for (int r = 0; r < 3; ++r)
+        if (anyAir)
         {
-            const D zr = airRe[r], zi = airIm[r];
-            const D rr = load<D>(g.airStepRe[r]), ri = load<D>(g.airStepIm[r]);
-            airRe[r] = zr * rr - zi * ri;
-            airIm[r] = zr * ri + zi * rr;
+            for (int r = 0; r < 3; ++r)
+            {
+                const D zr = airRe[r], zi = airIm[r];
+                const D rr = load<D>(g.airStepRe[r]), ri = load<D>(g.airStepIm[r]);
+                airRe[r] = zr * rr - zi * ri;
+                airIm[r] = zr * ri + zi * rr;
+            }
+            const D s = two * airIm[2];
+            const D comb =
+                select<D, M>((M)(magnitude<D, M>(s) > combFloor), (airIm[0] - airIm[1]) / s, airCount);
+            const D xC = load<D>(gain + i * W) * air * comb;
+            direct = select<D, M>(hasAir, direct + xC, direct);
+            peak = select<D, M>(hasAir, larger<D, M>(peak, magnitude<D, M>(xC)), peak);
         }
-        const D s = two * airIm[2];
-        const D comb = select<D, M>((M)(magnitude<D, M>(s) > combFloor), (airIm[0] - airIm[1]) / s, airCount);
-        const D xC = load<D>(g.gain[i]) * air * comb;
-        direct = select<D, M>(hasAir, direct + xC, direct);
-        peak = select<D, M>(hasAir, larger<D, M>(peak, magnitude<D, M>(xC)), peak);
 
         store(g.outB + i * W, direct);
     }
@@ -665,14 +848,36 @@ __attribute__((target("avx512f"))) void tickAvx512(TickGroup& g, int n) noexcept
 }
 #endif
 
+template <int W>
+OMBREL_LANE_FN void addRowsW(double* a, const double* fromA, double* b, const double* fromB, int n) noexcept
+{
+    using D = typename Lanes<W>::D;
+    int i = 0;
+    for (; i + W <= n; i += W)
+    {
+        store(a + i, load<D>(a + i) + load<D>(fromA + i));
+        store(b + i, load<D>(b + i) + load<D>(fromB + i));
+    }
+    for (; i < n; ++i)
+    {
+        a[i] += fromA[i];
+        b[i] += fromB[i];
+    }
+}
+
+void addBaseline(double* a, const double* fromA, double* b, const double* fromB, int n) noexcept
+{
+    addRowsW<2>(a, fromA, b, fromB, n);
+}
+
 void bankBaseline(BankGroup& g, int n) noexcept
 {
     runBank<2>(g, n);
 }
 
-void runBaseline(LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
+void runBaseline(const LaneRun* runs, int count, int n, double sym, double damperCoef, double floor) noexcept
 {
-    runGroups<2>(groups, count, n, sym, damperCoef);
+    runGroups<2>(runs, count, n, sym, damperCoef, floor);
 }
 
 void extrasBaseline(ExtraGroup& g, int n) noexcept
@@ -681,16 +886,28 @@ void extrasBaseline(ExtraGroup& g, int n) noexcept
 }
 
 #if OMBREL_CPU_DISPATCH
-__attribute__((target("avx2"))) void runAvx2(LaneGroup* const* groups, int count, int n, double sym,
-                                             double damperCoef) noexcept
+__attribute__((target("avx2"))) void runAvx2(const LaneRun* runs, int count, int n, double sym, double damperCoef,
+                                             double floor) noexcept
 {
-    runGroups<4>(groups, count, n, sym, damperCoef);
+    runGroups<4>(runs, count, n, sym, damperCoef, floor);
 }
 
-__attribute__((target("avx512f"))) void runAvx512(LaneGroup* const* groups, int count, int n, double sym,
-                                                  double damperCoef) noexcept
+__attribute__((target("avx512f"))) void runAvx512(const LaneRun* runs, int count, int n, double sym,
+                                                  double damperCoef, double floor) noexcept
 {
-    runGroups<8>(groups, count, n, sym, damperCoef);
+    runGroups<8>(runs, count, n, sym, damperCoef, floor);
+}
+
+__attribute__((target("avx2"))) void addAvx2(double* a, const double* fromA, double* b, const double* fromB,
+                                             int n) noexcept
+{
+    addRowsW<4>(a, fromA, b, fromB, n);
+}
+
+__attribute__((target("avx512f"))) void addAvx512(double* a, const double* fromA, double* b, const double* fromB,
+                                                  int n) noexcept
+{
+    addRowsW<8>(a, fromA, b, fromB, n);
 }
 
 __attribute__((target("avx2"))) void bankAvx2(BankGroup& g, int n) noexcept
@@ -716,9 +933,10 @@ __attribute__((target("avx512f"))) void extrasAvx512(ExtraGroup& g, int n) noexc
 
 struct Kernel
 {
-    void (*run)(LaneGroup* const*, int, int, double, double) noexcept;
+    void (*run)(const LaneRun*, int, int, double, double, double) noexcept;
     void (*extras)(ExtraGroup&, int) noexcept;
     void (*bank)(BankGroup&, int) noexcept;
+    void (*add)(double*, const double*, double*, const double*, int) noexcept;
     int lanes;
 };
 
@@ -727,13 +945,13 @@ Kernel kernel(InstructionSet set) noexcept
 #if OMBREL_CPU_DISPATCH
     const InstructionSet widest = instructionSet();
     if (set == InstructionSet::avx512 && widest == InstructionSet::avx512)
-        return { runAvx512, extrasAvx512, bankAvx512, 8 };
+        return { runAvx512, extrasAvx512, bankAvx512, addAvx512, 8 };
     if (set != InstructionSet::baseline && widest != InstructionSet::baseline)
-        return { runAvx2, extrasAvx2, bankAvx2, 4 };
+        return { runAvx2, extrasAvx2, bankAvx2, addAvx2, 4 };
 #else
     (void)set;
 #endif
-    return { runBaseline, extrasBaseline, bankBaseline, 2 };
+    return { runBaseline, extrasBaseline, bankBaseline, addBaseline, 2 };
 }
 
 } // namespace
@@ -743,9 +961,10 @@ int laneCount(InstructionSet set) noexcept
     return kernel(set).lanes;
 }
 
-void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept
+void runLanes(InstructionSet set, const LaneRun* runs, int count, int n, double sym, double damperCoef,
+              double floor) noexcept
 {
-    kernel(set).run(groups, count, n, sym, damperCoef);
+    kernel(set).run(runs, count, n, sym, damperCoef, floor);
 }
 
 void runBankLanes(InstructionSet set, BankGroup& g, int n) noexcept
@@ -788,6 +1007,12 @@ void runReleaseLanes(InstructionSet set, ReleaseGroup& g, int n) noexcept
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept
 {
     kernel(set).extras(g, n);
+}
+
+void addRows(double* a, const double* fromA, double* b, const double* fromB, int n) noexcept
+{
+    static const auto add = kernel(instructionSet()).add;
+    add(a, fromA, b, fromB, n);
 }
 
 } // namespace ombrel

@@ -11,11 +11,13 @@ namespace ombrel
 constexpr int kMaxLanes = 8; // the widest build: eight doubles per AVX-512 register
 constexpr int kMaxLines = 24; // attack lines per key
 
-// The modal core of several voices side by side, one voice per lane: damper,
-// the sixteen mode rotations, the pickup and the direct output, each lane doing
-// exactly its voice's scalar operations in the scalar order. A mode that is
-// off in a lane rotates by identity with zero weight, so it adds an exact +0.
-// Only voices out of hammer contact go into lanes.
+// The modal core of up to eight voices side by side, one voice per lane:
+// damper, the sixteen mode rotations, the pickup and the direct output, each
+// lane doing exactly its voice's scalar operations in the scalar order. A mode
+// that is off in a lane rotates by identity with zero weight, so it adds an
+// exact +0. Only voices out of hammer contact go into lanes. A group keeps its
+// voices from chunk to chunk: their mode state and rotations stay here, and
+// the voice records are brought up to date at the end of each render call.
 struct LaneGroup
 {
     // Per mode and lane.
@@ -27,6 +29,7 @@ struct LaneGroup
     alignas(64) double dampSin[kNumModes][kMaxLanes];
     alignas(64) double outIm[kNumModes][kMaxLanes];
     alignas(64) double outRe[kNumModes][kMaxLanes];
+    alignas(64) double energyWeight[kNumModes][kMaxLanes]; // what the mode's energy counts in the silence check
     // Per lane.
     alignas(64) double damper[kMaxLanes];
     alignas(64) double damperTarget[kMaxLanes];
@@ -38,14 +41,38 @@ struct LaneGroup
     alignas(64) double symOffset[kMaxLanes];
     alignas(64) double directScale[kMaxLanes];
     alignas(64) int64_t glockOn[kMaxLanes]; // all bits set when on
+    // What a run leaves per lane: the output's peak, the modes' energy at the
+    // end, and the modes whose amplitude fell below the floor (bit m, modes
+    // off in the lane included).
     alignas(64) double peak[kMaxLanes];
-    // Where the outputs go, per internal sample i and lane l at [i * lanes + l]:
-    // pickup output, direct output, gain.
+    alignas(64) double energy[kMaxLanes];
+    alignas(64) int64_t quiet[kMaxLanes];
+    // The voices held: record index per lane (-1 when free) and its modes on.
+    int32_t owner[kMaxLanes];
+    uint32_t mask[kMaxLanes];
+    int taken = 0;        // lanes held
+    bool settled = false; // every lane's damper rests at its target: rotations fixed for the stretch
+    // This chunk's output: lane l's pickup row at out + l * 2 * kChunk, its
+    // direct output and gain rows kMaxLanes * 2 * kChunk and twice that further.
+    double* out = nullptr;
+};
+
+// Lane groups a synth keeps: a kind's voices (dampers resting or moving) fill
+// every group of the kind but one, so every record fits with a group to spare.
+constexpr int kLaneGroups = (kNumRecords + kMaxLanes - 1) / kMaxLanes + 4;
+
+// One run of the kernel: `width` lanes of a group from `first` on (width is
+// the run's build's lane count; first a multiple of it).
+struct LaneRun
+{
+    LaneGroup* group = nullptr;
+    int first = 0;
+    uint32_t live = 0; // modes on in any lane of the run
+    // Where the outputs go, per internal sample i and lane l of the run at
+    // [l * 2 * kChunk + i]: pickup output, direct output, gain.
     double* outA = nullptr;
     double* outB = nullptr;
     double* outGain = nullptr;
-    uint32_t liveModes = 0; // modes on in any lane
-    bool settled = false;   // every lane's damper rests at its target: rotations fixed for the stretch
 };
 
 // The attack lines and the air of several voices side by side, added to their
@@ -67,9 +94,14 @@ struct ExtraGroup
     alignas(64) int64_t hasLines[kMaxLanes]; // all bits set when on
     alignas(64) int64_t hasAir[kMaxLanes];
     alignas(64) double peak[kMaxLanes];
-    alignas(64) double fade[2 * kChunk][kMaxLanes]; // the lines' fade-in factor, 1 once faded in
-    alignas(64) double gain[2 * kChunk][kMaxLanes];
-    alignas(64) double inB[2 * kChunk][kMaxLanes]; // the core's direct output
+    // Per lane, a row of n samples each: the lines' fade-in factor (1 once
+    // faded in), the gain and the core's direct output.
+    const double* fade[kMaxLanes] {};
+    const double* gain[kMaxLanes] {};
+    const double* inB[kMaxLanes] {};
+    alignas(64) double fading[kMaxLanes][2 * kChunk]; // the fade-in rows of lanes still fading in
+    alignas(64) double ones[2 * kChunk];
+    alignas(64) double zeros[2 * kChunk];
     double* outB = nullptr; // with lines and air, at [i * lanes + l]
     uint32_t liveLines = 0; // lines on in any lane
 };
@@ -170,12 +202,14 @@ struct ReleaseGroup
 // or this build lacks falls back to the next narrower one.
 int laneCount(InstructionSet set) noexcept;
 
-constexpr int kMaxGroupsAtOnce = 2;
+constexpr int kMaxRunsAtOnce = 2;
 
-// Runs count (1 or 2) groups of the same kind (settled or not) for n internal
-// samples (n <= 2 * kChunk) with the smoothed pickup symmetry sym and the
-// damper's smoothing coefficient.
-void runLanes(InstructionSet set, LaneGroup* const* groups, int count, int n, double sym, double damperCoef) noexcept;
+// Runs count (1 or 2) runs of the same width over groups of the same kind
+// (settled or not) for n internal samples (n <= 2 * kChunk) with the smoothed
+// pickup symmetry sym and the damper's smoothing coefficient; then finds each
+// lane's mode energy and its modes below the audibility floor.
+void runLanes(InstructionSet set, const LaneRun* runs, int count, int n, double sym, double damperCoef,
+              double floor) noexcept;
 
 // Runs the group's hammer noise (excitation, then resonator banks) for n internal samples.
 void runBankLanes(InstructionSet set, BankGroup& g, int n) noexcept;
@@ -188,5 +222,8 @@ void runReleaseLanes(InstructionSet set, ReleaseGroup& g, int n) noexcept;
 
 // Runs the group's lines and air for n internal samples.
 void runExtraLanes(InstructionSet set, ExtraGroup& g, int n) noexcept;
+
+// a[i] += fromA[i] and b[i] += fromB[i] for i < n, in the widest build this machine runs.
+void addRows(double* a, const double* fromA, double* b, const double* fromB, int n) noexcept;
 
 } // namespace ombrel
