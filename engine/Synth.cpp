@@ -8,11 +8,19 @@ namespace ombrel
 
 Synth::Synth()
     : ghosts(kNumGhosts), scratch(kNumGhosts), listed(kNumRecords, 0), chorusBuf(kChorusSize, 0.0f),
-      bankGroup(1), rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(kMaxGroupsAtOnce), extraGroup(1)
+      bankGroup(1), rows(kNumRecords + 1), chunkOrder(kNumRecords), laneGroup(kLaneGroups),
+      laneHome(kNumRecords, -1), laneOrder(kNumRecords), groupStart(kNumRecords + 1), groupTaken(kNumRecords),
+      groupClaim(kLaneGroups, -1), extraGroup(1)
 {
     sounding.reserve(kNumRecords);
-    // Three rows per core lane, one per line lane, one per bank lane; core groups (two kinds), line and bank groups each leave at most one lane group part-filled.
-    laneOut.assign(static_cast<size_t>(2 * kChunk) * (5 * kNumRecords + 10 * kMaxLanes), 0.0);
+    groupsInUse.reserve(kLaneGroups);
+    groupsFree.reserve(kLaneGroups);
+    resetLanes();
+    std::fill(std::begin(extraGroup.front().ones), std::end(extraGroup.front().ones), 1.0);
+    // Three rows per lane of each core group; one per line lane, one per bank
+    // lane, line and bank groups each leaving at most one lane group part-filled.
+    laneOut.assign(static_cast<size_t>(2 * kChunk) * (3 * kMaxLanes * kLaneGroups + 2 * kNumRecords + 4 * kMaxLanes),
+                   0.0);
     sizeForRate(44100.0);
 }
 
@@ -40,6 +48,7 @@ void Synth::prepare(double sampleRate)
         g = Voice {};
     sounding.clear();
     std::fill(listed.begin(), listed.end(), 0);
+    resetLanes();
 
     std::fill(std::begin(calibratedVersion), std::end(calibratedVersion), -1);
     ++tuningVersion;

@@ -205,6 +205,7 @@ public:
     // Sets the voice active and lists it for rendering; every voice that
     // starts sounding goes through here (render() only visits listed voices).
     void startSounding(Voice& v);
+    int recordOf(const Voice& v) const noexcept;
 
     // Record index r: the key voices, then the ghosts.
     Voice& record(int r) noexcept { return r < kNumVoices ? voices[r] : ghosts[static_cast<size_t>(r - kNumVoices)]; }
@@ -224,6 +225,9 @@ public:
     // Which build runs the voices side by side: the widest this machine has
     // (a narrower one gives the same output, more slowly).
     InstructionSet laneSet = instructionSet();
+    // Off: every voice's core, lines and air run on their own, one voice at a
+    // time: the reference the lanes match bit for bit.
+    bool sideBySide = true;
     int32_t calibratedVersion[kNumVoices] {};
     int32_t tuningVersion = 0;
     KeyTuning liveTuning[3];
@@ -313,39 +317,87 @@ private:
         double peak;
         double air;
         bool extrasDone; // lines and air already in outB (side by side)
+        bool inLanes;    // the core ran in the voice's lane, which found...
+        double energy;   // ...its modes' energy for the silence check
         // The hammer noise and release noise, run ahead in record order (their
         // draws follow one another in that order) and added in the voice's turn.
-        double noiseE[2 * kChunk]; // the noise driving the resonator bank
-        double noiseO[2 * kChunk]; // the noise's own output
-        const double* noiseOut;    // what the noise adds per sample
+        const double* noiseOut; // what the noise adds per sample (o + the resonators, or o)
         int noiseStride;
         bool noiseDone;
         bool noiseBank;
         double rel[2 * kChunk];
         int relCount; // samples of rel written
         bool relDone;
+        const double* relOut; // the release noise: rel (stride 1) or a lane block
+        int relStride;
+        bool relLanes; // the release runs side by side (it sounds through the chunk)
+        const double* noiseX; // the values drawn for the hammer noise
+        const double* relX;   // for the release side by side
+        const double* tickX;  // for the tick
+        const double* tickOut; // the tick, when it ran ahead
+        int tickStride;
+        bool tickDone; // never set in the row of renderVoice(), whose voice runs its own noise
     };
     std::vector<BankGroup> bankGroup; // one
-    void driveNoise(Voice& v, int n, VoiceRows& row);
-    void bankLanes(int n, const int32_t* order, int count);
+    // The noise generators (SynthNoise.cpp). Per chunk: every listed voice's
+    // hammer and release noise ahead, in record order; then each voice's noise
+    // and tick into the mixes in its turn (a lone voice's run there).
+    void noiseAhead(int n, const int32_t* order, int count);
+    void addNoise(Voice& v, int n, const VoiceRows& in);
+    void noiseLanes(int n, const int32_t* order, int count);
+    void tickLanes(int n, const int32_t* order, int count);
+    void releaseLanes(int n, const int32_t* order, int count);
+    double releaseFastDecay() const noexcept;
+    double startReleaseChunk(Voice& v, int n) const;
+    std::vector<ReleaseGroup> releaseGroup = std::vector<ReleaseGroup>(1);
     void endQuietNoise(Voice& v) const;
+    void endQuietNoise(Voice& v, double energy) const;
     template <bool kAdd>
-    int renderReleaseInto(Voice& v, int n, double* out);
+    int renderReleaseInto(Voice& v, int n, double* out, const double* drawn);
+    // The chunk's drawn values kept for the lanes: per voice at most n each
+    // for the hammer noise, the release and the tick.
+    std::vector<double> noiseDraws = std::vector<double>(static_cast<size_t>(3 * 2 * kChunk) * kNumRecords);
+    std::vector<TickGroup> tickGroup = std::vector<TickGroup>(1);
+    // The noise lane groups' output blocks of one chunk: one row per voice for
+    // its hammer noise, its release and its tick, and the lanes left over in
+    // the last group of each number of resonators, of the releases and of the ticks.
+    std::vector<double> noiseLaneOut =
+        std::vector<double>(static_cast<size_t>(2 * kChunk) * (3 * kNumRecords + (kBankMax + 3) * kMaxLanes));
+    size_t noiseLaneUsed = 0;
+    double* takeNoiseBlock(int lanes) noexcept;
     std::vector<double> laneOut; // the lane groups' output blocks of one chunk
     size_t laneOutUsed = 0;
     double* takeLaneBlock(int lanes) noexcept;
     std::vector<VoiceRows> rows;      // one per record, plus one for renderVoice()
     std::vector<int32_t> chunkOrder;  // the chunk's sounding records
-    std::vector<LaneGroup> laneGroup; // kMaxGroupsAtOnce
-    int fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot,
-                      int width) const;
+    // The voices' lanes, kept from chunk to chunk (SynthLanes.cpp).
+    std::vector<LaneGroup> laneGroup; // kLaneGroups
+    std::vector<int16_t> laneHome;    // per record: group * kMaxLanes + lane, or -1
+    std::vector<int16_t> groupsInUse; // groups holding voices
+    std::vector<int16_t> groupsFree;
+    bool lanesChanged = false;         // a voice came, left, changed kind or dropped a mode
+    std::vector<uint64_t> laneOrder;   // regrouping: the voices by kind and modes on
+    std::vector<int16_t> groupStart;   // regrouping: each new group's first voice in laneOrder
+    std::vector<int16_t> groupTaken;   // regrouping: the lane group each new group takes
+    std::vector<int16_t> groupClaim;   // regrouping: per lane group, the new group taking it
+    // Where the voice's damper is heading: down (1) once neither key nor pedal holds it.
+    double damperTarget(const Voice& v) const noexcept { return (!v.keyDown && !pedalDown) ? 1.0 : 0.0; }
+    void resetLanes() noexcept;
+    void loadLane(int group, int lane, int r) noexcept;
+    void storeLane(const LaneGroup& g, int lane) noexcept;
+    void leaveLane(int r, bool keep) noexcept;
+    void storeLanes() noexcept;
+    void freeEmptyGroups() noexcept;
+    void moveLane(int group, int lane, int to) noexcept;
+    void placeLanes(const int32_t* order, int count) noexcept;
+    void regroupLanes(const int32_t* order, int count) noexcept;
     InstructionSet setFor(int voices) const noexcept;
     std::vector<ExtraGroup> extraGroup; // one
     void laneExtras(int n, const int32_t* order, int count);
     void renderSounding(int n);
     double beginVoice(Voice& v);
     void voiceCore(Voice& v, int n, VoiceRows& out) const;
-    void laneCores(int n, const int32_t* order, int count, bool settled);
+    void laneCores(int n, const int32_t* order, int count);
     void finishVoice(Voice& v, int n, const VoiceRows& in);
     void sizeForRate(double fs);
     // Steps the voice until the hammer leaves, as calibration needs: only the
@@ -356,7 +408,9 @@ private:
     OMBREL_AVX2_CLONES void renderNoise(Voice& v, int n);
     void renderRelease(Voice& v, int n);
     void renderTick(Voice& v, int n);
-    void endIfSilent(Voice& v, int n, double peak);
+    // laneEnergy: the modes' energy the lanes found (they have dropped the
+    // inaudible modes already), or null to look at the modes here.
+    void endIfSilent(Voice& v, int n, double peak, const double* laneEnergy = nullptr);
     // The output chain over one chunk; silent: mixA and mixB are +0 throughout
     // (they need not hold it).
     void renderChain(float* left, float* right, int count, bool silent);
@@ -378,5 +432,8 @@ inline double drawNoise(uint32_t& state) noexcept
     state = state * 1664525u + 1013904223u;
     return static_cast<double>(static_cast<int32_t>(state)) * (1.0 / 2147483648.0);
 }
+
+// count draws in a row into out, as many drawNoise calls would give them.
+void drawNoiseInto(uint32_t& state, double* out, int count) noexcept;
 
 } // namespace ombrel

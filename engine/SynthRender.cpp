@@ -164,6 +164,7 @@ void Synth::render(float* left, float* right, int n)
         right += count;
         n -= count;
     }
+    storeLanes(); // between calls every record holds its voice's whole state
 }
 
 // After a note has rung out, some recursive filters settle into cycles of

@@ -155,9 +155,11 @@ void Synth::startLines(Voice& v)
 
 void Synth::renderVoice(Voice& v, int n)
 {
+    leaveLane(recordOf(v), false); // the record is up to date between render calls
     VoiceRows& row = rows.back();
     row.air = beginVoice(v);
     row.extrasDone = false;
+    row.inLanes = false;
     row.noiseDone = row.relDone = false;
     voiceCore(v, n, row);
     finishVoice(v, n, row);
@@ -170,9 +172,13 @@ double Synth::beginVoice(Voice& v)
 {
     const Mode& tine = v.modes[kTine];
     const Mode& bar = v.modes[kToneBar];
-    const double magnitude = std::sqrt(tine.re * tine.re + tine.im * tine.im + bar.re * bar.re + bar.im * bar.im);
+    const bool airStarts = v.airRef < 0.0 && !v.contact;
+    const bool airSounds = v.airLevel > 0.0 && (v.airRef > 0.0 || airStarts);
+    const double magnitude = airStarts || airSounds
+                                 ? std::sqrt(tine.re * tine.re + tine.im * tine.im + bar.re * bar.re + bar.im * bar.im)
+                                 : 0.0; // read by nothing below
 
-    if (v.airRef < 0.0 && !v.contact)
+    if (airStarts)
         v.airRef = magnitude + 1e-30;
     // With no line counted last time and none pending, every line is already zero.
     const bool linesMayRing = v.lineCount > 0 || v.linesPending;
@@ -234,141 +240,6 @@ void Synth::voiceCore(Voice& v, int n, VoiceRows& out) const
     out.strideA = out.strideB = 1;
 }
 
-// Fills lane group g from the listed voices from order[j] on that are out of
-// hammer contact and whose dampers rest (settled) or move; advances j past the
-// voices looked at. Returns the lanes filled; slot receives their row indices.
-int Synth::fillLaneGroup(LaneGroup& g, const int32_t* order, int count, int& j, bool settled, int* slot,
-                         int width) const
-{
-    int lanes = 0;
-    uint32_t live = 0;
-    for (; j < count && lanes < width; ++j)
-    {
-        const Voice& v = record(order[j]);
-        const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
-        if (v.contact || (v.damper == target) != settled)
-            continue;
-        const int l = lanes++;
-        slot[l] = j;
-        for (int m = 0; m < kNumModes; ++m)
-        {
-            const Mode& mode = v.modes[m];
-            g.re[m][l] = mode.re;
-            g.im[m][l] = mode.im;
-            if (v.modeMask & (1u << m))
-            {
-                g.freeCos[m][l] = mode.freeCos;
-                g.freeSin[m][l] = mode.freeSin;
-                g.dampCos[m][l] = mode.dampCos;
-                g.dampSin[m][l] = mode.dampSin;
-                g.outIm[m][l] = mode.outIm;
-                g.outRe[m][l] = mode.outRe;
-            }
-            else
-            {
-                g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
-                g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
-                g.outIm[m][l] = g.outRe[m][l] = 0.0;
-            }
-        }
-        live |= v.modeMask;
-        g.damper[l] = v.damper;
-        g.damperTarget[l] = target;
-        g.gain[l] = v.gain;
-        g.gainTarget[l] = v.gainTarget;
-        g.gainCoef[l] = v.gainCoef;
-        g.prevPickup[l] = v.prevPickup;
-        g.pickupGain[l] = v.pickupGain;
-        g.symOffset[l] = v.symOffset;
-        g.directScale[l] = v.directScale;
-        g.glockOn[l] = v.glockOn ? -1 : 0;
-        g.peak[l] = 0.0;
-    }
-    if (lanes == 0)
-        return 0;
-    // Lanes left over rest silent: no mode, no gain.
-    for (int l = lanes; l < width; ++l)
-    {
-        for (int m = 0; m < kNumModes; ++m)
-        {
-            g.re[m][l] = g.im[m][l] = 0.0;
-            g.freeCos[m][l] = g.dampCos[m][l] = 1.0;
-            g.freeSin[m][l] = g.dampSin[m][l] = 0.0;
-            g.outIm[m][l] = g.outRe[m][l] = 0.0;
-        }
-        g.damper[l] = g.damperTarget[l] = 0.0;
-        g.gain[l] = g.gainTarget[l] = g.gainCoef[l] = 0.0;
-        g.prevPickup[l] = g.pickupGain[l] = g.symOffset[l] = g.directScale[l] = 0.0;
-        g.glockOn[l] = 0;
-        g.peak[l] = 0.0;
-    }
-    g.liveModes = live;
-    g.settled = settled;
-    return lanes;
-}
-
-// The cores of the listed voices out of hammer contact whose dampers rest
-// (settled) or move, two lane groups at a time, in record order.
-void Synth::laneCores(int n, const int32_t* order, int count, bool settled)
-{
-    int remaining = 0;
-    for (int j = 0; j < count; ++j)
-    {
-        const Voice& v = record(order[j]);
-        const double target = (!v.keyDown && !pedalDown) ? 1.0 : 0.0;
-        remaining += (!v.contact && (v.damper == target) == settled) ? 1 : 0;
-    }
-    int slot[kMaxGroupsAtOnce][kMaxLanes];
-    int lanes[kMaxGroupsAtOnce];
-    LaneGroup* groups[kMaxGroupsAtOnce];
-    int j = 0;
-    while (j < count && remaining > 0)
-    {
-        const InstructionSet set = setFor(remaining);
-        const int width = laneCount(set);
-        int filled = 0;
-        for (; filled < kMaxGroupsAtOnce && remaining > 0; ++filled)
-        {
-            LaneGroup& g = laneGroup[static_cast<size_t>(filled)];
-            lanes[filled] = fillLaneGroup(g, order, count, j, settled, slot[filled], width);
-            remaining -= lanes[filled];
-            if (lanes[filled] == 0)
-                break;
-            g.outA = takeLaneBlock(3 * width);
-            g.outB = g.outA + 2 * kChunk * width;
-            g.outGain = g.outB + 2 * kChunk * width;
-            groups[filled] = &g;
-        }
-        if (filled == 0)
-            break;
-        runLanes(set, groups, filled, n, symSmoothed, damperCoef);
-
-        for (int k = 0; k < filled; ++k)
-        {
-            const LaneGroup& g = *groups[k];
-            for (int l = 0; l < lanes[k]; ++l)
-            {
-                Voice& v = record(order[slot[k][l]]);
-                for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
-                {
-                    const int m = __builtin_ctz(bits);
-                    v.modes[m].re = g.re[m][l];
-                    v.modes[m].im = g.im[m][l];
-                }
-                v.damper = g.damper[l];
-                v.gain = g.gain[l];
-                v.prevPickup = g.prevPickup[l];
-                VoiceRows& out = rows[static_cast<size_t>(slot[k][l])];
-                out.outA = g.outA + l;
-                out.outB = g.outB + l;
-                out.outGain = g.outGain + l;
-                out.strideA = out.strideB = width;
-                out.peak = g.peak[l];
-            }
-        }
-    }
-}
-
 static_assert(kMaxLines == kNumLines);
 
 // The lines and air of every voice that has them, lane group by lane group.
@@ -384,49 +255,58 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
     {
         const InstructionSet set = setFor(remaining);
         const int width = laneCount(set);
+        // The group's voices, and the lines on in any of them: the only lines the kernel turns.
         int lanes = 0;
         uint32_t live = 0;
         for (; j < count && lanes < width; ++j)
         {
-            Voice& v = record(order[j]);
-            const VoiceRows& row = rows[static_cast<size_t>(j)];
-            const bool air = row.air > 1e-9;
-            if (v.lineCount == 0 && !air)
+            const Voice& v = record(order[j]);
+            if (v.lineCount == 0 && !(rows[static_cast<size_t>(j)].air > 1e-9))
                 continue;
-            const int l = lanes++;
-            slot[l] = j;
+            slot[lanes++] = j;
+            for (int k = 0; k < v.lineCount; ++k)
+                live |= 1u << v.lineIdx[k];
+        }
+        for (int l = 0; l < lanes; ++l)
+        {
+            Voice& v = record(order[slot[l]]);
+            const VoiceRows& row = rows[static_cast<size_t>(slot[l])];
+            const bool air = row.air > 1e-9;
             const bool damperOn = !v.keyDown && !pedalDown;
             const cplx* lineRot = damperOn ? v.lineDamped : v.lineFree;
-            for (int k = 0; k < kMaxLines; ++k)
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
+                const int k = __builtin_ctz(bits);
                 g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
                 g.lineRotRe[k][l] = 1.0;
                 g.lineRotIm[k][l] = 0.0;
             }
-            uint32_t lines = 0;
             for (int k = 0; k < v.lineCount; ++k)
             {
                 const int line = v.lineIdx[k];
-                lines |= 1u << line;
                 g.lineRe[line][l] = v.lines[line].real();
                 g.lineIm[line][l] = v.lines[line].imag();
                 g.lineRotRe[line][l] = lineRot[line].real();
                 g.lineRotIm[line][l] = lineRot[line].imag();
             }
-            live |= lines;
             g.hasLines[l] = v.lineCount > 0 ? -1 : 0;
-            for (int i = 0; i < n; ++i)
+            g.fade[l] = g.ones;
+            if (v.lineCount > 0 && v.lineFade < rampLen)
             {
-                double fade = 1.0;
-                if (v.lineCount > 0 && v.lineFade < rampLen)
+                for (int i = 0; i < n; ++i)
                 {
-                    ++v.lineFade;
-                    fade = 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
+                    double fade = 1.0;
+                    if (v.lineFade < rampLen)
+                    {
+                        ++v.lineFade;
+                        fade = 0.5 - 0.5 * std::cos(kPi * v.lineFade / rampLen);
+                    }
+                    g.fading[l][i] = fade;
                 }
-                g.fade[i][l] = fade;
-                g.gain[i][l] = row.outGain[i * row.strideA];
-                g.inB[i][l] = row.outB[i * row.strideB];
+                g.fade[l] = g.fading[l];
             }
+            g.gain[l] = row.outGain; // the core's rows are whole (stride 1)
+            g.inB[l] = row.outB;
             for (int r = 0; r < 3; ++r)
             {
                 g.airRe[r][l] = v.airRot[r].real();
@@ -443,8 +323,9 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
             break;
         for (int l = lanes; l < width; ++l)
         {
-            for (int k = 0; k < kMaxLines; ++k)
+            for (uint32_t bits = live; bits != 0; bits &= bits - 1)
             {
+                const int k = __builtin_ctz(bits);
                 g.lineRe[k][l] = g.lineIm[k][l] = 0.0;
                 g.lineRotRe[k][l] = 1.0;
                 g.lineRotIm[k][l] = 0.0;
@@ -456,8 +337,7 @@ void Synth::laneExtras(int n, const int32_t* order, int count)
             }
             g.air[l] = g.airCount[l] = g.peak[l] = 0.0;
             g.hasLines[l] = g.hasAir[l] = 0;
-            for (int i = 0; i < n; ++i)
-                g.fade[i][l] = g.gain[i][l] = g.inB[i][l] = 0.0;
+            g.fade[l] = g.gain[l] = g.inB[l] = g.zeros;
         }
         g.liveLines = live;
         g.outB = takeLaneBlock(width);
@@ -497,7 +377,9 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
     const double* const outB = in.outB;
     const int strideA = in.strideA, strideB = in.strideB;
     const bool extras = !in.extrasDone && (v.lineCount > 0 || air > 1e-9);
-    if (!extras)
+    if (!extras && strideA == 1 && strideB == 1)
+        addRows(mixA, outA, mixB, outB, n);
+    else if (!extras)
     {
         double* const toA = mixA;
         double* const toB = mixB;
@@ -548,22 +430,8 @@ void Synth::finishVoice(Voice& v, int n, const VoiceRows& in)
         for (auto& rot : v.airRot)
             rot /= std::abs(rot);
     }
-    if (in.noiseDone)
-    {
-        double* const to = in.noiseBank ? mixB : mixA;
-        for (int i = 0; i < n; ++i)
-            to[i] += in.noiseOut[i * in.noiseStride];
-    }
-    else if (v.noiseSamples > 0)
-        renderNoise(v, n);
-    if (in.relDone)
-        for (int k = 0; k < in.relCount; ++k)
-            mixB[k] += in.rel[k];
-    else if (v.relSamples > 0)
-        renderRelease(v, n);
-    if (v.tickLevel > 1e-10)
-        renderTick(v, n);
-    endIfSilent(v, n, peak);
+    addNoise(v, n, in);
+    endIfSilent(v, n, peak, in.inLanes ? &in.energy : nullptr);
 }
 
 // Every listed voice for n internal samples, in record order: each voice's
@@ -582,33 +450,21 @@ void Synth::renderSounding(int n)
     {
         rows[static_cast<size_t>(j)].air = beginVoice(record(order[j]));
         rows[static_cast<size_t>(j)].extrasDone = false;
+        rows[static_cast<size_t>(j)].inLanes = false;
     }
 
-    laneCores(n, order, count, true);
-    laneCores(n, order, count, false);
+    if (sideBySide)
+        laneCores(n, order, count);
+    else if (!groupsInUse.empty())
+        resetLanes(); // the records are up to date between render calls
     for (int j = 0; j < count; ++j)
-    {
-        Voice& v = record(order[j]);
-        if (v.contact)
-            voiceCore(v, n, rows[static_cast<size_t>(j)]);
-    }
+        if (!rows[static_cast<size_t>(j)].inLanes)
+            voiceCore(record(order[j]), n, rows[static_cast<size_t>(j)]);
 
-    laneExtras(n, order, count);
+    if (sideBySide)
+        laneExtras(n, order, count);
 
-    for (int j = 0; j < count; ++j)
-    {
-        Voice& v = record(order[j]);
-        VoiceRows& row = rows[static_cast<size_t>(j)];
-        row.noiseDone = row.relDone = false;
-        if (v.noiseSamples > 0)
-            driveNoise(v, n, row);
-        if (v.relSamples > 0)
-        {
-            row.relCount = renderReleaseInto<false>(v, n, row.rel);
-            row.relDone = true;
-        }
-    }
-    bankLanes(n, order, count);
+    noiseAhead(n, order, count);
 
     for (int j = 0; j < count; ++j)
         finishVoice(record(order[j]), n, rows[static_cast<size_t>(j)]);
@@ -633,292 +489,28 @@ double* Synth::takeLaneBlock(int lanes) noexcept
     return block;
 }
 
+// The record index of a voice.
+int Synth::recordOf(const Voice& v) const noexcept
+{
+    const Voice* const first = voices;
+    return (&v >= first && &v < first + kNumVoices) ? static_cast<int>(&v - first)
+                                                   : kNumVoices + static_cast<int>(&v - ghosts.data());
+}
+
 void Synth::startSounding(Voice& v)
 {
     v.active = true;
-    const Voice* const first = voices;
-    const int r = (&v >= first && &v < first + kNumVoices) ? static_cast<int>(&v - first)
-                                                          : kNumVoices + static_cast<int>(&v - ghosts.data());
+    const int r = recordOf(v);
+    // Whoever starts a voice has just written its record: a lane it still
+    // holds has an older copy.
+    leaveLane(r, false);
     if (listed[static_cast<size_t>(r)])
         return;
     listed[static_cast<size_t>(r)] = 1;
     sounding.insert(std::upper_bound(sounding.begin(), sounding.end(), r), r);
 }
 
-// One sample of the hammer-noise resonators driven by e; returns their sum.
-// The resonators are independent, so the loop runs several at once.
-[[gnu::always_inline]] static inline double resonateBank(Synth::Voice& v, double e) noexcept
-{
-    double sum = 0.0;
-    const int count = v.bankCount;
-#pragma omp simd reduction(+ : sum)
-    for (int r = 0; r < count; ++r)
-    {
-        const double y = v.bankA[r] * v.bankY1[r] - v.bankB[r] * v.bankY2[r] + v.bankIn[r] * e;
-        v.bankY2[r] = v.bankY1[r];
-        v.bankY1[r] = y;
-        sum += y;
-    }
-    return sum;
-}
-
-// One sample of a voice's hammer noise before its resonators: filters the
-// drawn value x, follows the envelope and advances the decays. Returns the
-// excitation e, which sounds as noiseDirect * e and drives the bank.
-[[gnu::always_inline]] static inline double noiseExcitation(Synth::Voice& v, double x, bool bank) noexcept
-{
-    if (v.noiseHpCoef > 0.0)
-    {
-        const double y = (v.noiseHp + x - v.noisePrevX) * v.noiseHpCoef;
-        v.noisePrevX = x;
-        v.noiseHp = y;
-        x = y;
-    }
-    v.noiseLp1 += (x - v.noiseLp1) * v.noiseLpCoef;
-    v.noiseLp2 += (v.noiseLp1 - v.noiseLp2) * v.noiseLpCoef;
-    double h = v.noiseLp2;
-    if (bank)
-    {
-        v.noiseLp3 += (v.noiseLp2 - v.noiseLp3) * v.noiseLpCoef;
-        v.noiseLp4 += (v.noiseLp3 - v.noiseLp4) * v.noiseLpCoef;
-        h = v.noiseLp4;
-    }
-    v.noiseEnv += (v.thudAmp + v.noiseLevel - v.noiseEnv) * 0.01;
-    const double e = h * v.noiseGain * v.noiseEnv;
-    v.noiseLevel *= v.noiseDecay;
-    v.thudAmp *= v.thudDecay;
-    --v.noiseSamples;
-    return e;
-}
-
-// Built twice (see OMBREL_AVX2_CLONES): the resonator bank runs four
-// resonators per instruction where the CPU allows.
-OMBREL_AVX2_CLONES
-void Synth::renderNoise(Voice& v, int n)
-{
-    const bool bank = v.bankCount > 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const double e = noiseExcitation(v, drawNoise(rngB), bank);
-        const double o = v.noiseDirect * e;
-        if (bank)
-        {
-            mixB[i] += o + resonateBank(v, e);
-        }
-        else
-        {
-            mixA[i] += o;
-        }
-    }
-    endQuietNoise(v);
-}
-
-// The hammer noise of one voice without its resonator bank: the noise that
-// drives the bank and the noise's own output, per sample, into the rows.
-void Synth::driveNoise(Voice& v, int n, VoiceRows& row)
-{
-    const bool bank = v.bankCount > 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const double e = noiseExcitation(v, drawNoise(rngB), bank);
-        row.noiseE[i] = e;
-        row.noiseO[i] = v.noiseDirect * e;
-    }
-    row.noiseBank = bank;
-    row.noiseOut = row.noiseO; // the bank's lanes replace it with o + the resonators
-    row.noiseStride = 1;
-    row.noiseDone = true;
-}
-
-// Hammer noise stops early once its envelope and its resonators have died away.
-void Synth::endQuietNoise(Voice& v) const
-{
-    if (v.noiseSamples >= 1 && v.bankCount > 0)
-    {
-        double energy = 0.0;
-        for (int r = 0; r < v.bankCount; ++r)
-            energy += v.bankY1[r] * v.bankY1[r] + v.bankY2[r] * v.bankY2[r];
-        if (v.noiseLevel < 1e-6 && v.thudAmp < 1e-6 && energy * v.bankCount < silenceThr * silenceThr)
-            v.noiseSamples = 0;
-    }
-}
-
-// The resonator banks of the voices whose noise ran ahead, lane group by lane
-// group; voices with another number of resonators than the group's wait for a later group.
-void Synth::bankLanes(int n, const int32_t* order, int count)
-{
-    BankGroup& g = bankGroup.front();
-    const int partials = bankPartialSums();
-    int slot[kMaxLanes];
-    int first = 0;
-    while (true)
-    {
-        while (first < count
-               && !(rows[static_cast<size_t>(first)].noiseDone && rows[static_cast<size_t>(first)].noiseBank
-                    && rows[static_cast<size_t>(first)].noiseOut == rows[static_cast<size_t>(first)].noiseO))
-            ++first;
-        if (first >= count)
-            break;
-        const int resonators = record(order[first]).bankCount;
-        int remaining = 0;
-        for (int j = first; j < count; ++j)
-        {
-            const VoiceRows& row = rows[static_cast<size_t>(j)];
-            remaining += (row.noiseDone && row.noiseBank && row.noiseOut == row.noiseO
-                          && record(order[j]).bankCount == resonators)
-                             ? 1
-                             : 0;
-        }
-        const InstructionSet set = setFor(remaining);
-        const int width = laneCount(set);
-        int lanes = 0;
-        for (int j = first; j < count && lanes < width; ++j)
-        {
-            const VoiceRows& row = rows[static_cast<size_t>(j)];
-            const Voice& v = record(order[j]);
-            if (!row.noiseDone || !row.noiseBank || row.noiseOut != row.noiseO || v.bankCount != resonators)
-                continue;
-            const int l = lanes++;
-            slot[l] = j;
-            for (int r = 0; r < resonators; ++r)
-            {
-                g.a[r][l] = v.bankA[r];
-                g.b[r][l] = v.bankB[r];
-                g.in[r][l] = v.bankIn[r];
-                g.y1[r][l] = v.bankY1[r];
-                g.y2[r][l] = v.bankY2[r];
-            }
-            for (int i = 0; i < n; ++i)
-            {
-                g.e[i][l] = row.noiseE[i];
-                g.o[i][l] = row.noiseO[i];
-            }
-        }
-        for (int l = lanes; l < width; ++l)
-        {
-            for (int r = 0; r < resonators; ++r)
-                g.a[r][l] = g.b[r][l] = g.in[r][l] = g.y1[r][l] = g.y2[r][l] = 0.0;
-            for (int i = 0; i < n; ++i)
-                g.e[i][l] = g.o[i][l] = 0.0;
-        }
-        g.count = resonators;
-        g.partials = partials;
-        g.out = takeLaneBlock(width);
-        runBankLanes(set, g, n);
-        for (int l = 0; l < lanes; ++l)
-        {
-            Voice& v = record(order[slot[l]]);
-            VoiceRows& row = rows[static_cast<size_t>(slot[l])];
-            for (int r = 0; r < resonators; ++r)
-            {
-                v.bankY1[r] = g.y1[r][l];
-                v.bankY2[r] = g.y2[r][l];
-            }
-            row.noiseOut = g.out + l;
-            row.noiseStride = width;
-            endQuietNoise(v);
-        }
-    }
-}
-
-void Synth::renderRelease(Voice& v, int n)
-{
-    renderReleaseInto<true>(v, n, mixB);
-}
-
-// The release noise added to (kAdd) or written into out; returns the samples it covered.
-template <bool kAdd>
-int Synth::renderReleaseInto(Voice& v, int n, double* out)
-{
-    const double fastDecay = std::exp(-200.0 * dt);
-    const double slowDecay = std::exp(-dt / v.relTau);
-    if (v.relDelay1 <= 0)
-        v.relTime += n * dt;
-    const double w = (0.6 + 0.4 * std::exp(-12.5 * v.relTime)) * 2.0 * kPi * v.relFreq * dt;
-    design::lowPassCoefficients(w, 0.5412, v.relBq1);
-    design::lowPassCoefficients(w, 1.3066, v.relBq2);
-
-    auto section = [](const double* c, double* s, double x) {
-        const double y = c[0] * x + s[0];
-        s[0] = c[1] * x + s[1] - c[3] * y;
-        s[1] = c[2] * x - c[4] * y;
-        return y;
-    };
-
-    int covered = 0;
-    for (int k = 0; k < n && v.relSamples > 0; ++k)
-    {
-        if (v.relDelay1 > 0 && --v.relDelay1 == 0)
-        {
-            v.relAmp[0] -= v.relStep;
-            v.relAmp[1] += v.relStep;
-            for (int p = 0; p < v.relPartials; ++p)
-                v.relPartIm[p] += v.relPartKick[p];
-        }
-        if (v.relDelay2 > 0 && --v.relDelay2 == 0)
-        {
-            const double moved = v.relStep2 * v.relStep;
-            v.relAmp[0] -= moved;
-            v.relAmp[1] += moved;
-            for (int p = 0; p < v.relPartials; ++p)
-                v.relPartIm[p] += v.relStep2 * v.relPartKick[p];
-        }
-
-        double partials = 0.0;
-        for (int p = 0; p < v.relPartials; ++p)
-        {
-            const double im = v.relPartIm[p] * v.relPartCos[p] - v.relPartRe[p] * v.relPartSin[p];
-            const double re = v.relPartRe[p] * v.relPartCos[p] + v.relPartIm[p] * v.relPartSin[p];
-            v.relPartIm[p] = im;
-            v.relPartRe[p] = re;
-            partials += re;
-        }
-
-        const double amp = v.relAmp[0] + v.relAmp[1];
-        v.relAmp[0] *= fastDecay;
-        v.relAmp[1] *= slowDecay;
-
-        const double x = drawNoise(rngB);
-        const double h1 = (v.relHp1 + x - v.relPrevX) * v.relHpCoef;
-        v.relHp1 = h1;
-        v.relPrevX = x;
-        const double h2 = (v.relHp2 + h1 - v.relPrevHp1) * v.relHpCoef;
-        v.relHp2 = h2;
-        v.relPrevHp1 = h1;
-        const double y = section(v.relBq2, v.relBq2State, section(v.relBq1, v.relBq1State, h2));
-
-        if constexpr (kAdd)
-            out[k] += y * amp + partials;
-        else
-            out[k] = y * amp + partials;
-        --v.relSamples;
-        ++covered;
-    }
-    return covered;
-}
-
-void Synth::renderTick(Voice& v, int n)
-{
-    for (int i = 0; i < n; ++i)
-    {
-        const double x = drawNoise(rngA);
-        const double h1 = (x + v.tickHp1 - v.tickPrevX) * v.tickHpCoef;
-        v.tickPrevX = x;
-        const double h2 = (v.tickHp2 + h1 - v.tickHp1) * v.tickHpCoef;
-        v.tickHp1 = h1;
-        v.tickHp2 = h2;
-        v.tickLp1 += (h2 - v.tickLp1) * v.tickLpCoef;
-        v.tickLp2 += (v.tickLp1 - v.tickLp2) * v.tickLpCoef;
-        v.tickSmooth += (v.tickLevel - v.tickSmooth) * 0.1;
-        mixB[i] += v.tickLp2 * v.tickSmooth;
-        if (v.tickHold > 0)
-            --v.tickHold;
-        else
-            v.tickLevel *= v.tickDecay;
-    }
-}
-
-void Synth::endIfSilent(Voice& v, int n, double peak)
+void Synth::endIfSilent(Voice& v, int n, double peak, const double* laneEnergy)
 {
     v.level = peak;
     const auto countSilence = [&] { v.silentSamples = peak >= silenceThr ? 0 : v.silentSamples + n; };
@@ -931,24 +523,29 @@ void Synth::endIfSilent(Voice& v, int n, double peak)
     // A mode outside the mask is at rest (its state was zeroed when it left),
     // so its term is an exact zero: the sum over the mask, in mode order, is the same.
     double energy = 0.0;
-    for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+    if (laneEnergy != nullptr)
+        energy = *laneEnergy;
+    else
     {
-        const Mode& m = v.modes[__builtin_ctz(bits)];
-        const double w = m.outRe > 0.0 ? 1.0 : m.dispGain * m.dispGain;
-        energy += w * (m.re * m.re + m.im * m.im);
-    }
-
-    const double gain = std::max(v.gainTarget, v.gain);
-    const double floor = 0.001 * silenceThr;
-    for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
-    {
-        const int index = __builtin_ctz(bits);
-        Mode& m = v.modes[index];
-        const double weight = 4.0 * std::abs(m.outRe) + 2.1 * v.pickupGain * std::abs(m.outIm);
-        if (weight * gain * std::sqrt(m.re * m.re + m.im * m.im) < floor)
+        for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
         {
-            m.re = m.im = 0.0;
-            v.modeMask &= ~(1u << index);
+            const Mode& m = v.modes[__builtin_ctz(bits)];
+            const double w = m.outRe > 0.0 ? 1.0 : m.dispGain * m.dispGain;
+            energy += w * (m.re * m.re + m.im * m.im);
+        }
+
+        const double gain = std::max(v.gainTarget, v.gain);
+        const double floor = 0.001 * silenceThr;
+        for (uint32_t bits = v.modeMask; bits != 0; bits &= bits - 1)
+        {
+            const int index = __builtin_ctz(bits);
+            Mode& m = v.modes[index];
+            const double weight = 4.0 * std::abs(m.outRe) + 2.1 * v.pickupGain * std::abs(m.outIm);
+            if (weight * gain * std::sqrt(m.re * m.re + m.im * m.im) < floor)
+            {
+                m.re = m.im = 0.0;
+                v.modeMask &= ~(1u << index);
+            }
         }
     }
 

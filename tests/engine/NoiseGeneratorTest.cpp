@@ -55,3 +55,20 @@ TEST(Synth, NoiseGeneratorsStartFromTheirSeeds)
     EXPECT_EQ(synth->rngA, 22222u);
     EXPECT_EQ(synth->rngB, 33333u);
 }
+
+// Many draws at once, computed as interleaved sequences, are the draws one by
+// one: every value and the state after the last, for counts around the
+// interleaving's width.
+TEST(NoiseGenerator, DrawsInARowAreTheDrawsOneByOne)
+{
+    for (int count = 0; count <= 2 * kChunk + 1; ++count)
+    {
+        uint32_t one = 33333u + static_cast<uint32_t>(count) * 7919u;
+        uint32_t row = one;
+        double values[2 * kChunk + 1];
+        drawNoiseInto(row, values, count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(values[i], drawNoise(one)) << "count " << count << " draw " << i;
+        EXPECT_EQ(row, one) << "count " << count;
+    }
+}
