@@ -17,10 +17,9 @@ Synth::Synth()
     groupsFree.reserve(kLaneGroups);
     resetLanes();
     std::fill(std::begin(extraGroup.front().ones), std::end(extraGroup.front().ones), 1.0);
-    // Three rows per lane of each core group; one per line lane, one per bank
-    // lane, line and bank groups each leaving at most one lane group part-filled.
-    laneOut.assign(static_cast<size_t>(2 * kChunk) * (3 * kMaxLanes * kLaneGroups + 2 * kNumRecords + 4 * kMaxLanes),
-                   0.0);
+    // Three rows per lane of each core group; one per line lane, the line
+    // groups leaving at most one lane group part-filled.
+    laneOut.assign(static_cast<size_t>(2 * kChunk) * (3 * kMaxLanes * kLaneGroups + kNumRecords + kMaxLanes), 0.0);
     sizeForRate(44100.0);
 }
 
