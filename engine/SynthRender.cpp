@@ -135,6 +135,9 @@ void Synth::render(float* left, float* right, int n)
 {
     const DenormalGuard noDenormals;
     applyGhostCap();
+    // A call without samples (several events at one position) leaves the lanes
+    // as the last call stored them.
+    const bool lanesMove = n > 0;
     while (n > 0)
     {
         const int count = std::min(n, kChunk);
@@ -164,7 +167,8 @@ void Synth::render(float* left, float* right, int n)
         right += count;
         n -= count;
     }
-    storeLanes(); // between calls every record holds its voice's whole state
+    if (lanesMove)
+        storeLanes(); // between calls every record holds its voice's whole state
 }
 
 // After a note has rung out, some recursive filters settle into cycles of
