@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -26,8 +27,8 @@ public:
 private:
     const char* p;
     const int maxDepth;
-    std::vector<std::string> attributeNames; // of the tag being read
-    std::string value;                       // the attribute value being read, decoded
+    std::vector<std::string_view> attributeNames; // of the tag being read, viewing the text
+    std::string value; // the attribute value being read, decoded
 
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     // ASCII names only: the framework ends a name at a non-ASCII character
@@ -192,6 +193,15 @@ private:
         return true;
     }
 
+    // The framework keeps both of two equal attribute names in one place and
+    // one in another. Sorted rather than searched name by name: a tag may
+    // carry hundreds of thousands of attributes.
+    bool namesAreUnique()
+    {
+        std::sort(attributeNames.begin(), attributeNames.end());
+        return std::adjacent_find(attributeNames.begin(), attributeNames.end()) == attributeNames.end();
+    }
+
     // An open tag after its '<': name and attributes; sets selfClosing.
     bool openTag(std::string& tag, bool& selfClosing)
     {
@@ -206,21 +216,18 @@ private:
             {
                 p += 2;
                 selfClosing = true;
-                return true;
+                return namesAreUnique();
             }
             if (*p == '>')
             {
                 ++p;
                 selfClosing = false;
-                return true;
+                return namesAreUnique();
             }
-            std::string attribute;
-            if (!spaced || !name(&attribute))
+            const char* attributeStart = p;
+            if (!spaced || !name(nullptr))
                 return false;
-            // The framework keeps both of two equal names in one place and one in another.
-            if (std::find(attributeNames.begin(), attributeNames.end(), attribute) != attributeNames.end())
-                return false;
-            attributeNames.push_back(std::move(attribute));
+            attributeNames.emplace_back(attributeStart, static_cast<size_t>(p - attributeStart));
             skipSpace();
             if (*p++ != '=')
                 return false;

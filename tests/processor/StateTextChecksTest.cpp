@@ -1,0 +1,68 @@
+#include <ctime>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "processor/StateTextChecks.h"
+
+namespace
+{
+
+// CPU time of the calling thread, so that other work on the machine does not count.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::string attributes(int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += " a" + std::to_string(i) + "=\"0\"";
+    return out;
+}
+
+TEST(StateTextChecks, AttributeNamesAreUniquePerTag)
+{
+    const struct
+    {
+        const char* text;
+        bool wellFormed;
+    } cases[] {
+        { "<p a='1' b='2'><q a='1' b='2'/><q b='3' a='4'></q></p>", true },
+        { "<p a='1' b='2' a='3'/>", false },
+        { "<p a='1'><q b='1' c='2' b='3'></q></p>", false },
+        { "<p a='1'><q b='1'/><q c='1' A='2' a='3'/></p>", true }, // letter case counts
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isShallowWellFormedXml(c.text, 8), c.wellFormed) << c.text;
+}
+
+TEST(StateTextChecks, LongAttributeListsAreCheckedInLinearTime)
+{
+    // Comparing each name with every earlier one takes about a minute for
+    // this many; a linear check needs a small fraction of a second, so the
+    // bound holds with a wide margin on a slow, loaded machine.
+    const std::string many = attributes(300000);
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool wellFormed;
+    } cases[] {
+        { "all names differ", "<params" + many + "><PARAM id=\"volume\"/></params>", true },
+        { "the first name again at the end", "<params><PARAM" + many + " a0=\"1\"/></params>", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const double start = threadSeconds();
+        EXPECT_EQ(isShallowWellFormedXml(c.text, 8), c.wellFormed);
+        const double seconds = threadSeconds() - start;
+        EXPECT_LT(seconds, 10.0);
+    }
+}
+
+} // namespace
