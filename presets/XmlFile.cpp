@@ -30,7 +30,7 @@ bool isSafeXmlText(const juce::String& text)
 {
     // The same checks that guard the processor's state, on the file's text as UTF-8.
     const std::string utf8(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    return isStrictUtf8(utf8) && isShallowWellFormedXml(utf8, maxXmlDepth);
+    return isStrictUtf8(utf8) && isShallowWellFormedXml(utf8, maxXmlDepth, maxXmlNames);
 }
 
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file)

@@ -14,11 +14,18 @@ constexpr juce::int64 maxXmlFileBytes = 16 * 1024 * 1024;
 // element destructor recurse once per level.
 constexpr int maxXmlDepth = 256;
 
+// Files using more different element and attribute names than this are
+// refused: a preset uses some forty, and the framework's time to read a
+// document grows with the square of that count. There is room for the names
+// of any state the processor writes.
+constexpr int maxXmlNames = 4096;
+
 // True when the text passes the checks that guard the processor's state
 // (processor/StateTextChecks.h): well-formed UTF-8 holding one well-formed
-// element tree with no document type, nested no deeper than maxXmlDepth. Only
-// then is it handed to the framework's parser, which recurses once per level
-// and loops or recurses without bound on some malformed inputs.
+// element tree with no document type, nested no deeper than maxXmlDepth and
+// using no more than maxXmlNames different names. Only then is it handed to
+// the framework's parser, which recurses once per level and loops or recurses
+// without bound on some malformed inputs.
 bool isSafeXmlText(const juce::String& text);
 
 // The root element of an XML file, or null when the file is no regular file,

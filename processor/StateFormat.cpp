@@ -8,18 +8,15 @@
 namespace
 {
 
-constexpr const char* kProgramAttribute = "program";
-constexpr const char* kKeyTuningTag = "KeyTuning";
-
 // A parameter's "value" that reads as not-a-number would pass the framework's
 // range clipping unchanged; dropping it gives the parameter its default
 // instead. Elements that name no parameter are kept as they are.
 void dropUnreadableValues(juce::XmlElement& root, juce::AudioProcessorValueTreeState& apvts)
 {
     for (auto* child : root.getChildIterator())
-        if (child->hasAttribute("value") && std::isnan(child->getDoubleAttribute("value"))
-            && apvts.getParameter(child->getStringAttribute("id")) != nullptr)
-            child->removeAttribute("value");
+        if (child->hasAttribute(kValueAttribute) && std::isnan(child->getDoubleAttribute(kValueAttribute))
+            && apvts.getParameter(child->getStringAttribute(kIdAttribute)) != nullptr)
+            child->removeAttribute(kValueAttribute);
 }
 
 // The framework keeps the value of a parameter that no child names, but adds
@@ -30,11 +27,11 @@ void keepUnnamedParameters(juce::XmlElement& root, juce::AudioProcessorValueTree
     for (auto* parameter : apvts.processor.getParameters())
     {
         const auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
-        if (ranged == nullptr || root.getChildByAttribute("id", ranged->getParameterID()) != nullptr)
+        if (ranged == nullptr || root.getChildByAttribute(kIdAttribute, ranged->getParameterID()) != nullptr)
             continue;
         auto* element = root.createNewChildElement("PARAM");
-        element->setAttribute("id", ranged->getParameterID());
-        element->setAttribute("value", apvts.getRawParameterValue(ranged->getParameterID())->load());
+        element->setAttribute(kIdAttribute, ranged->getParameterID());
+        element->setAttribute(kValueAttribute, apvts.getRawParameterValue(ranged->getParameterID())->load());
     }
 }
 
@@ -52,8 +49,8 @@ void MarloAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void MarloAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto xml = unwrapStateXml(data, sizeInBytes);
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(apvts.state.getType().toString()))
+    const auto xml = readableStateXml(data, sizeInBytes, apvts);
+    if (xml == nullptr)
         return;
 
     juce::ValueTree keyTuningTree;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,10 @@ namespace
 class XmlShapeCheck
 {
 public:
-    XmlShapeCheck(const std::string& text, int depthLimit) : p(text.c_str()), maxDepth(depthLimit) {}
+    XmlShapeCheck(const std::string& text, int depthLimit, int nameLimit)
+        : p(text.c_str()), maxDepth(depthLimit), maxNames(nameLimit)
+    {
+    }
 
     bool wellFormed()
     {
@@ -27,6 +31,8 @@ public:
 private:
     const char* p;
     const int maxDepth;
+    const int maxNames;
+    std::set<std::string_view> names; // every element and attribute name so far, viewing the text
     std::vector<std::string_view> attributeNames; // of the tag being read, viewing the text
     std::string value; // the attribute value being read, decoded
 
@@ -202,10 +208,24 @@ private:
         return std::adjacent_find(attributeNames.begin(), attributeNames.end()) == attributeNames.end();
     }
 
+    // The framework keeps every element and attribute name in one sorted
+    // array that each new name is inserted into, so a document with many
+    // different names costs it quadratic time to read.
+    bool addName(std::string_view newName)
+    {
+        if (names.count(newName) != 0)
+            return true;
+        if (static_cast<int>(names.size()) >= maxNames)
+            return false;
+        names.insert(newName);
+        return true;
+    }
+
     // An open tag after its '<': name and attributes; sets selfClosing.
     bool openTag(std::string& tag, bool& selfClosing)
     {
-        if (!name(&tag))
+        const char* tagStart = p;
+        if (!name(&tag) || !addName(std::string_view(tagStart, static_cast<size_t>(p - tagStart))))
             return false;
         attributeNames.clear();
         for (;;)
@@ -228,6 +248,8 @@ private:
             if (!spaced || !name(nullptr))
                 return false;
             attributeNames.emplace_back(attributeStart, static_cast<size_t>(p - attributeStart));
+            if (!addName(attributeNames.back()))
+                return false;
             skipSpace();
             if (*p++ != '=')
                 return false;
@@ -378,7 +400,7 @@ bool isStrictUtf8(const std::string& text)
 }
 
 
-bool isShallowWellFormedXml(const std::string& text, int maxDepth)
+bool isShallowWellFormedXml(const std::string& text, int maxDepth, int maxNames)
 {
-    return XmlShapeCheck(text, maxDepth).wellFormed();
+    return XmlShapeCheck(text, maxDepth, maxNames).wellFormed();
 }

@@ -21,11 +21,14 @@ bool hasOverflowingExponent(const std::string& text);
 // and with names unique per element, only well-formed references (to
 // entities, or to characters other than U+0000), matching close tags, no
 // document type declaration, no processing instruction inside the root, and
-// nesting no deeper than maxDepth, and attribute values (as the framework
-// decodes them) without an overflowing exponent. Checked without recursion.
+// nesting no deeper than maxDepth, no more than maxNames different element
+// and attribute names, and attribute values (as the framework decodes them)
+// without an overflowing exponent. Checked without recursion, in time
+// linear in the text (up to a logarithmic factor).
 // The framework's parser recurses once per level, expands entities that a document type
 // declaration defines, skips to the next ';' anywhere after a stray '&',
-// accepts malformed text in ways that are hard to bound, and loops forever on
-// text after a processing instruction inside an element; text that passes
-// this check parses there to the same tree without any of that.
-bool isShallowWellFormedXml(const std::string& text, int maxDepth);
+// accepts malformed text in ways that are hard to bound, loops forever on
+// text after a processing instruction inside an element, and takes time
+// quadratic in the number of different names; text that passes this check
+// parses there to the same tree without any of that.
+bool isShallowWellFormedXml(const std::string& text, int maxDepth, int maxNames);

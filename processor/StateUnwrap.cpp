@@ -1,8 +1,10 @@
 #include "processor/StateUnwrap.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "processor/StateKeptContent.h"
 #include "processor/StateTextChecks.h"
 
 namespace
@@ -30,7 +32,17 @@ std::unique_ptr<juce::XmlElement> unwrapStateXml(const void* data, int sizeInByt
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, available));
     const std::string copy(text, zero != nullptr ? static_cast<size_t>(zero - text) : available);
 
-    if (!isStrictUtf8(copy) || !isShallowWellFormedXml(copy, kMaxStateDepth))
+    if (!isStrictUtf8(copy) || !isShallowWellFormedXml(copy, kMaxStateDepth, kMaxStateNames))
         return {};
     return juce::parseXML(juce::String::fromUTF8(copy.c_str()));
+}
+
+std::unique_ptr<juce::XmlElement> readableStateXml(const void* data, int sizeInBytes,
+                                                   const juce::AudioProcessorValueTreeState& parameters)
+{
+    auto xml = unwrapStateXml(data, sizeInBytes);
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(parameters.state.getType().toString())
+        || !keptContentFits(*xml, parameters))
+        return {};
+    return xml;
 }

@@ -89,9 +89,8 @@ juce::String applyState(MarloAudioProcessor& processor, const juce::File& file)
     juce::String error;
     if (!readRegularFile(file, kMaxStateFileBytes, state, error))
         return "cannot read state file " + file.getFullPathName() + ": " + error;
-    // The processor ignores what it cannot use; these are its two reasons.
-    const auto xml = unwrapStateXml(state.getData(), static_cast<int>(state.getSize()));
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase(processor.apvts.state.getType().toString()))
+    // The processor ignores what it cannot use, by the same test.
+    if (readableStateXml(state.getData(), static_cast<int>(state.getSize()), processor.apvts) == nullptr)
         return "not a state of this instrument: " + file.getFullPathName();
     processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
     return {};

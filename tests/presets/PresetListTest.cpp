@@ -181,6 +181,50 @@ TEST_F(PresetListTest, HugeDeepAndSpecialFilesDoNotBreakTheListing)
     EXPECT_EQ(user[0].name, "Good");
 }
 
+TEST_F(PresetListTest, StatesCarryingTooMuchAreNotApplied)
+{
+    juce::MemoryOutputStream manyAttributes;
+    for (int i = 0; i < 20000; ++i)
+        manyAttributes << " a" << i << "=\"0.5\"";
+    const struct
+    {
+        const char* name;
+        juce::String state;
+        bool listed;
+    } cases[] {
+        // More different names than any file may use: unreadable.
+        { "Attributes", "<params" + manyAttributes.toString() + "/>", false },
+        // A readable file whose state the processor refuses, as it refuses
+        // any other first child that is no state of its own.
+        { "Element", "<params><Extra v=\"" + juce::String::repeatedString("x", 8 << 20) + "\"/></params>", true },
+        { "No state", "<other/>", true },
+    };
+    for (const auto& c : cases)
+        writeText(presetFolder.getChildFile(juce::String(c.name) + ".qlpreset"), presetText(juce::String("name=\"") + c.name + "\"", c.state));
+
+    juce::StringArray listed;
+    for (const auto& entry : userEntries())
+        listed.add(entry.name);
+    EXPECT_EQ(listed.joinIntoString("|"), "Element|No state");
+
+    ASSERT_TRUE(manager->save("Kept").wasOk());
+    setPlainValue(processor, "volume", 0.25f);
+    const auto sound = stateOf(processor);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        manager->current = "Kept";
+        const auto snapshot = bytesOf(manager->snapshot);
+        manager->load({ c.name, false, presetFolder.getChildFile(juce::String(c.name) + ".qlpreset") });
+        // Compared whole but reported by size: a failure would print megabytes.
+        const auto after = stateOf(processor);
+        EXPECT_TRUE(after == sound) << after.size() << " bytes";
+        EXPECT_EQ(manager->current, c.listed ? c.name : "Kept");
+        EXPECT_TRUE(bytesOf(manager->snapshot) == (c.listed ? sound : snapshot)) // not marked modified
+            << manager->snapshot.getSize() << " bytes";
+    }
+}
+
 TEST_F(PresetListTest, SameNamesAreAllListed)
 {
     writeText(presetFolder.getChildFile("one.qlpreset"), presetText("name=\"Korvo\""));

@@ -1,4 +1,5 @@
 #include "tests/presets/PresetTestSupport.h"
+#include "processor/StateUnwrap.h"
 
 namespace presets_test
 {
@@ -105,6 +106,31 @@ TEST_F(PresetSaveTest, SaveMakesThePresetCurrentAndLoadRestoresIt)
     EXPECT_EQ(processor.getCurrentProgram(), 1);
     EXPECT_EQ(manager->current, "Mine");
     EXPECT_EQ(bytesOf(manager->snapshot), stateOf(processor));
+}
+
+TEST_F(PresetSaveTest, StateKeepingAsMuchAsAllowedSavesAndLoadsBack)
+{
+    // Kept content at every limit, with as many different names as it can
+    // hold; the processor adds its own names when it writes the state.
+    juce::MemoryOutputStream kept;
+    kept << "<params r=\"" << juce::String::repeatedString("&quot;", 8000) << "\">";
+    for (int i = 0; i < kMaxKeptStateElements - 1; ++i)
+        kept << "<e" << i << " a" << i << "=\"\"/>";
+    kept << "</params>";
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(kept.toString()), block);
+    const auto before = stateOf(processor);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    const auto state = stateOf(processor);
+    ASSERT_NE(state, before) << "not taken";
+
+    ASSERT_TRUE(manager->save("Full").wasOk());
+    const auto user = userEntries();
+    ASSERT_EQ(user.size(), 1u);
+    MarloAudioProcessor other;
+    PresetManager otherManager(other, presetFolder);
+    otherManager.load(user[0]);
+    EXPECT_TRUE(stateOf(other) == state);
 }
 
 TEST_F(PresetSaveTest, LoadedFileNeedNotLieInTheFolder)

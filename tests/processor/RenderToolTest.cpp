@@ -181,6 +181,18 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
     ASSERT_TRUE(writeBytes(file("text.mid"), "this is not a MIDI file"));
     ASSERT_TRUE(writeBytes(file("text.state"), "<Parameters/> is not a state"));
     ASSERT_TRUE(writeBytes(file("other.state"), std::string("VC2!\x0d\0\0\0<NotOurs/>\0", 22)));
+    {
+        std::string kept = "<params>";
+        for (int i = 0; i < 2000; ++i)
+            kept += "<Extra/>";
+        kept += "</params>";
+        juce::MemoryOutputStream block;
+        block.writeInt(0x21324356);
+        block.writeInt(static_cast<int>(kept.size()));
+        block.write(kept.data(), kept.size());
+        block.writeByte(0);
+        ASSERT_TRUE(file("keeps-too-much.state").replaceWithData(block.getData(), block.getDataSize()));
+    }
     ASSERT_EQ(mkfifo(path("fifo").toRawUTF8(), 0600), 0);
     ASSERT_TRUE(writeBytes(file("huge"), "x"));
     ASSERT_EQ(truncate(path("huge").toRawUTF8(), 3'000'000'000LL), 0); // sparse
@@ -225,6 +237,7 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
         { "state too large", { path("in.mid"), path("out.wav"), "--state", path("huge") }, "larger than" },
         { "text as state", { path("in.mid"), path("out.wav"), "--state", path("text.state") }, "not a state of this instrument" },
         { "other root as state", { path("in.mid"), path("out.wav"), "--state", path("other.state") }, "not a state of this instrument" },
+        { "state keeping too much", { path("in.mid"), path("out.wav"), "--state", path("keeps-too-much.state") }, "not a state of this instrument" },
         { "SMPTE without subframes", { path("smpte0.mid"), path("out.wav") }, "time division" },
         { "no tracks", { path("no-tracks.mid"), path("out.wav") }, "no notes" },
         { "no notes", { path("no-notes.mid"), path("out.wav") }, "no notes" },

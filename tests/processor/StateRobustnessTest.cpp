@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ProcessorTestSupport.h"
+#include "processor/StateUnwrap.h"
 
 namespace
 {
@@ -42,6 +45,25 @@ std::string models(int count)
     for (int i = 0; i < count; ++i)
         out += "<Model index=\"1\"><levelDb v=\"" + std::to_string(i % 50) + " " + zeros(72) + "\"/></Model>";
     return out;
+}
+
+// The most attributes on any one element of a written state.
+int mostAttributes(const juce::MemoryBlock& state)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), static_cast<int>(state.getSize()));
+    if (xml == nullptr)
+        return -1;
+    int most = 0;
+    std::vector<const juce::XmlElement*> pending { xml.get() };
+    while (!pending.empty())
+    {
+        const auto* element = pending.back();
+        pending.pop_back();
+        most = std::max(most, element->getNumAttributes());
+        for (const auto* child : element->getChildIterator())
+            pending.push_back(child);
+    }
+    return most;
 }
 
 class StateRobustness : public ::testing::Test
@@ -236,6 +258,88 @@ TEST_F(StateRobustness, HostileButReadableInputsAreReadWhole)
     auto copy = std::make_unique<MarloAudioProcessor>();
     setState(*copy, deep);
     EXPECT_EQ(stateOf(*copy), deep);
+}
+
+// Whatever a state carries besides the program and the key tuning is kept
+// and written back with every state, four times a second while a preset is
+// current: a restored state may carry only so much.
+TEST_F(StateRobustness, KeptContentIsBounded)
+{
+    const auto params = [](const std::string& attributes, const std::string& inside) {
+        return "<params" + attributes + ">" + inside + "</params>";
+    };
+    const auto attributes = [](int count, const char* prefix) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += " " + std::string(prefix) + std::to_string(i) + "=\"0.5\"";
+        return out;
+    };
+    const auto tags = [](int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += "<t" + std::to_string(i) + "/>";
+        return out;
+    };
+    // Kept bytes: "params", "X", "v" and the value, made of quotes, which take
+    // the most room when written.
+    const auto keptBytes = [&](size_t count) { return params("", "<X v=\"" + repeat("&quot;", static_cast<int>(count) - 8) + "\"/>"); };
+    const std::string element = "<E/>";
+    const std::string twoAttributes = "<E a=\"1\" b=\"&quot;&lt;\"/>";
+    const std::string keyTuning = "<KeyTuning>" + models(3000) + "</KeyTuning><keytuning>" + models(10) + "</keytuning>";
+
+    const struct
+    {
+        const char* what;
+        std::string text;
+        bool taken;
+    } cases[] {
+        { "20,000 extra attributes", params(attributes(20000, "a"), ""), false },
+        { "one 8 MB extra element", params("", "<Extra v=\"" + std::string(8 << 20, 'x') + "\"/>"), false },
+        { "elements at the limit", params("", repeat(element, kMaxKeptStateElements - 1)), true },
+        { "one element more", params("", repeat(element, kMaxKeptStateElements)), false },
+        { "attributes at the limit", params("", repeat(twoAttributes, kMaxKeptStateAttributes / 2)), true },
+        { "one attribute more", params(" c=\"1\"", repeat(twoAttributes, kMaxKeptStateAttributes / 2)), false },
+        { "bytes at the limit", keptBytes(kMaxKeptStateBytes), true },
+        { "one byte more", keptBytes(kMaxKeptStateBytes + 1), false },
+        // Names count wherever they stand, also where nothing is kept.
+        { "names at the limit", params("", "<KeyTuning>" + tags(kMaxStateNames - 2) + "</KeyTuning>"), true },
+        { "one name more", params("", "<KeyTuning>" + tags(kMaxStateNames - 1) + "</KeyTuning>"), false },
+        // The program, the key tuning and the element each parameter is tied
+        // to are the processor's own and written anew: a value out of range
+        // or unreadable, a parameter under another tag, parameters missing.
+        { "the processor's own content beside kept content at the limits",
+          params(" program=\"1\"", "<PARAM id=\"volume\" value=\"5\"/><Knob id=\"drive\" value=\"nan\"/>"
+                                        + repeat(twoAttributes, kMaxKeptStateAttributes / 2) + keyTuning
+                                        + repeat(element, kMaxKeptStateElements - 1 - kMaxKeptStateAttributes / 2)),
+          true },
+        // Only the last element naming a parameter is tied to it.
+        { "copies of a parameter's element", params("", repeat("<PARAM id=\"volume\" value=\"1\"/>", kMaxKeptStateElements + 1)), false },
+        { "a parameter's value padded to 8 MB", params("", "<PARAM id=\"volume\" value=\"0.5" + std::string(8 << 20, '0') + "\"/>"), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto before = stateOf(*processor);
+        setState(*processor, rawBlock(c.text));
+        const auto after = stateOf(*processor);
+        if (c.taken)
+        {
+            EXPECT_NE(after, before);
+            auto copy = std::make_unique<MarloAudioProcessor>();
+            setState(*copy, after);
+            EXPECT_EQ(stateOf(*copy), after); // kept whole
+        }
+        else
+        {
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(processor->getCurrentProgram(), 2);
+        }
+        // Whatever was restored, writing stays cheap: the writer's time grows
+        // with the size and with the square of any element's attribute count.
+        EXPECT_LT(after.getSize(), 256u * 1024u);
+        EXPECT_LE(mostAttributes(after), kMaxKeptStateAttributes + 1);
+        setState(*processor, before);
+    }
 }
 
 } // namespace

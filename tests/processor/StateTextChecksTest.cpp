@@ -1,4 +1,5 @@
 #include <ctime>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 
 namespace
 {
+
+constexpr int kAnyNames = std::numeric_limits<int>::max();
 
 // CPU time of the calling thread, so that other work on the machine does not count.
 double threadSeconds()
@@ -37,7 +40,25 @@ TEST(StateTextChecks, AttributeNamesAreUniquePerTag)
         { "<p a='1'><q b='1'/><q c='1' A='2' a='3'/></p>", true }, // letter case counts
     };
     for (const auto& c : cases)
-        EXPECT_EQ(isShallowWellFormedXml(c.text, 8), c.wellFormed) << c.text;
+        EXPECT_EQ(isShallowWellFormedXml(c.text, 8, kAnyNames), c.wellFormed) << c.text;
+}
+
+TEST(StateTextChecks, DifferentNamesAreLimited)
+{
+    // Element and attribute names share one count; a name counts once.
+    const struct
+    {
+        const char* text;
+        int maxNames;
+        bool wellFormed;
+    } cases[] {
+        { "<a b='1'><b a='2'/><a b='3'></a></a>", 2, true },
+        { "<a b='1'><c/></a>", 2, false },
+        { "<a b='1' c='2'/>", 2, false },
+        { "<a><A/></a>", 1, false }, // letter case counts
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isShallowWellFormedXml(c.text, 8, c.maxNames), c.wellFormed) << c.text;
 }
 
 TEST(StateTextChecks, LongAttributeListsAreCheckedInLinearTime)
@@ -59,7 +80,7 @@ TEST(StateTextChecks, LongAttributeListsAreCheckedInLinearTime)
     {
         SCOPED_TRACE(c.what);
         const double start = threadSeconds();
-        EXPECT_EQ(isShallowWellFormedXml(c.text, 8), c.wellFormed);
+        EXPECT_EQ(isShallowWellFormedXml(c.text, 8, kAnyNames), c.wellFormed);
         const double seconds = threadSeconds() - start;
         EXPECT_LT(seconds, 10.0);
     }
