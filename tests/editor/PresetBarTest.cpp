@@ -1,5 +1,7 @@
 // The preset bar: layout, the name and modified mark, stepping through the
 // library, the "More" menu and the page tabs.
+#include <algorithm>
+
 #include "tests/editor/PresetUiTestSupport.h"
 
 namespace
@@ -232,20 +234,175 @@ TEST_F(PresetBarTest, MenuOffersDeleteAndExportOnlyForAUserPreset)
     }
 }
 
+// What waits modally for the player once it is on show: the pop-up menu, or
+// the framework's own file chooser.
+juce::Component* shownModal()
+{
+    juce::Component* modal = nullptr;
+    pumpUntil([&modal] {
+        modal = juce::Component::getCurrentlyModalComponent();
+        return modal != nullptr && modal->isShowing();
+    }, 2000);
+    return modal;
+}
+
+// An item of the shown menu as the player meets it: its text and whether it
+// can be chosen (a greyed-out item offers no press).
+struct ShownItem
+{
+    juce::String text;
+    bool enabled;
+    juce::AccessibilityHandler* handler;
+};
+
+std::vector<ShownItem> shownItems(juce::Component& menu)
+{
+    std::vector<ShownItem> items;
+
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle().isNotEmpty())
+            items.push_back({ handler->getTitle(),
+                              handler->getActions().contains(juce::AccessibilityActionType::press), handler });
+
+    return items;
+}
+
 TEST_F(PresetBarTest, MoreButtonShowsTheMenuAndADismissedMenuDoesNothing)
 {
     ASSERT_TRUE(showOnScreen());
     saveUser("Soft");
 
-    const int windows = juce::Desktop::getInstance().getNumComponents();
     click(bar().moreButton);
-    EXPECT_TRUE(pumpUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }, 2000));
+    EXPECT_NE(shownModal(), nullptr);
 
     EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
     pump(50);
     EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_TRUE(shownOverlays().empty());
     EXPECT_TRUE(userEntry("Soft").file.existsAsFile());
+}
+
+// The menu of the "More" button, driven as the player drives it, over two
+// presets of the player's own.
+class PresetMenuTest : public PresetUiTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetUiTest::SetUp();
+        ASSERT_TRUE(showOnScreen());
+        saveUser("Alpha");
+        saveUser("Beta");
+    }
+
+    void makeCurrent(const juce::String& name)
+    {
+        for (const auto& entry : library().list())
+        {
+            if (entry.name == name)
+            {
+                library().load(entry);
+                return;
+            }
+        }
+
+        library().current = name; // no entry of that name, or none at all
+    }
+};
+
+// Each item runs its own operation, on the entry that was current when the
+// menu opened even when another preset became current before the choice;
+// "Delete" and "Export..." need a user preset then. Choosing only opens a
+// dialog or chooser, which holds the keyboard; nothing is changed yet.
+TEST_F(PresetMenuTest, EachItemActsOnTheEntryCurrentWhenTheMenuOpened)
+{
+    enum Shows { greyedOut, dialog, chooser };
+
+    struct Case
+    {
+        const char* currentAtOpen;
+        const char* item;
+        Shows shows;
+        // The dialog's or chooser's title; the dialog's message, or the file
+        // a chooser proposes to save to (none when it opens files).
+        const char* title;
+        const char* detail;
+    };
+
+    const Case cases[] = {
+        { "Alpha", "Save As...", dialog, "Save preset", "A name for the current sound:" },
+        { "Alpha", "Delete", dialog, "Delete preset", "Delete \"Alpha\"? This cannot be undone." },
+        { "Alpha", "Import...", chooser, "Import presets", "" },
+        { "Alpha", "Export...", chooser, "Export a preset", "Alpha.qlpreset" },
+        { "Mark I", "Save As...", dialog, "Save preset", "A name for the current sound:" },
+        { "Mark I", "Delete", greyedOut, "", "" },
+        { "Mark I", "Import...", chooser, "Import presets", "" },
+        { "Mark I", "Export...", greyedOut, "", "" },
+        { "", "Delete", greyedOut, "", "" },
+        { "", "Export...", greyedOut, "", "" },
+        // A current name that no entry has counts as none.
+        { "Gone", "Delete", greyedOut, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.item) + " with '" + c.currentAtOpen + "' current");
+        ASSERT_TRUE(focusWindow());
+        makeCurrent(c.currentAtOpen);
+
+        click(bar().moreButton);
+        auto* menu = shownModal();
+        ASSERT_NE(menu, nullptr);
+        makeCurrent("Beta");
+
+        const auto items = shownItems(*menu);
+        const auto item = std::find_if(items.begin(), items.end(), [&c](const ShownItem& i) { return i.text == c.item; });
+        ASSERT_NE(item, items.end());
+        EXPECT_EQ(item->enabled, c.shows != greyedOut);
+
+        if (c.shows == greyedOut)
+        {
+            EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+        }
+        else
+        {
+            item->handler->getActions().invoke(juce::AccessibilityActionType::press);
+        }
+
+        if (c.shows == dialog)
+        {
+            ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
+            EXPECT_EQ(topOverlay()->title, c.title);
+            EXPECT_EQ(topDialog()->message, c.detail);
+            EXPECT_TRUE(topOverlay()->hasKeyboardFocus(true));
+            click(topDialog()->cancel);
+        }
+        else if (c.shows == chooser)
+        {
+            ASSERT_TRUE(pumpUntil([this] { return bar().chooser != nullptr; }));
+
+            // Where the system offers no chooser of its own, the framework's
+            // shows what it was started with.
+            if (!juce::FileChooser::isPlatformDialogAvailable())
+            {
+                auto* box = dynamic_cast<juce::FileChooserDialogBox*>(shownModal());
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->getName(), c.title);
+                auto* files = preset_ui_test::findChildOfType<juce::FileBrowserComponent>(*box);
+                ASSERT_NE(files, nullptr);
+                const juce::String proposed = c.detail;
+                EXPECT_EQ(files->isSaveMode(), proposed.isNotEmpty());
+                if (files->isSaveMode())
+                    EXPECT_EQ(files->getSelectedFile(0).getFileName(), proposed);
+            }
+
+            bar().chooser.reset();
+        }
+
+        EXPECT_TRUE(pumpUntil([this] { return shownOverlays().empty() && juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        EXPECT_EQ(userNames(), (std::vector<juce::String> { "Alpha", "Beta" }));
+        EXPECT_EQ(library().current, "Beta");
+    }
 }
 
 TEST_F(PresetBarTest, TabsCallThePageSwitchOnceItIsSet)
