@@ -206,7 +206,7 @@ void PresetBar::deleteEntry(const PresetInfo& entry)
     if (deleted)
     {
         // The snapshot stays: with no current preset the mark is off anyway.
-        if (library.current == entry.name)
+        if (library.isCurrent(entry))
             library.current = {};
     }
     else
