@@ -77,6 +77,48 @@ TEST_F(PresetBarTest, PaintsTheNameBoxAndTheSeparatorsFramingTheName)
     EXPECT_GT(image.getPixelAt(800, 36).getRed(), 0x15);
 }
 
+TEST_F(PresetBarTest, NameButtonShowsUntitledAndKeepsTheMarksSquareForTheMark)
+{
+    using toolkit_test::inkBounds;
+    using toolkit_test::samePixels;
+
+    bar().setBounds(0, 0, 1600, 38);
+    auto& button = bar().nameButton;
+    const int w = button.getWidth(), h = button.getHeight();
+    const juce::Rectangle<int> whole(0, 0, w, h), mark(w - 16, 0, 16, h), name(0, 0, w - 16, h);
+
+    const auto painted = [this, &button](const juce::String& shown, bool modified) {
+        bar().shownName = shown;
+        bar().shownModified = modified;
+        return toolkit_test::snapshot(button);
+    };
+
+    // No name reads "Untitled".
+    const auto untitled = painted({}, false);
+    EXPECT_FALSE(inkBounds(untitled).isEmpty());
+    EXPECT_TRUE(samePixels(untitled, painted("Untitled", false), whole));
+
+    // A short name leaves the mark's square empty; the mark fills its middle
+    // and leaves the name as it was.
+    const auto plain = painted("Soft", false);
+    const auto marked = painted("Soft", true);
+    EXPECT_TRUE(inkBounds(plain.getClippedImage(mark)).isEmpty());
+    const auto star = inkBounds(marked.getClippedImage(mark));
+    ASSERT_FALSE(star.isEmpty());
+    EXPECT_NEAR(star.getCentreX(), 8, 1);
+    EXPECT_TRUE(samePixels(plain, marked, name));
+
+    // A long name runs into the square, until the mark takes it: then the
+    // square holds the mark alone and the name is drawn as in a button 16
+    // pixels narrower.
+    const auto longName = juce::String::repeatedString("x", 200);
+    EXPECT_FALSE(inkBounds(painted(longName, false).getClippedImage(mark)).isEmpty());
+    const auto longMarked = painted(longName, true);
+    EXPECT_TRUE(samePixels(longMarked, marked, mark));
+    button.setSize(w - 16, h);
+    EXPECT_TRUE(samePixels(longMarked, painted(longName, false), name));
+}
+
 TEST_F(PresetBarTest, StartsUntitledAndUnmodified)
 {
     bar().timerCallback();
