@@ -1,5 +1,8 @@
 // The preset bar: layout, the name and modified mark, stepping through the
 // library, the "More" menu and the page tabs.
+#include <functional>
+#include <utility>
+
 #include "tests/editor/PresetUiTestSupport.h"
 
 namespace
@@ -72,6 +75,48 @@ TEST_F(PresetBarTest, PaintsTheNameBoxAndTheSeparatorsFramingTheName)
     // The dark line along the bottom row.
     EXPECT_LT(image.getPixelAt(800, 37).getRed(), 0x10);
     EXPECT_GT(image.getPixelAt(800, 36).getRed(), 0x15);
+}
+
+TEST_F(PresetBarTest, NameButtonShowsUntitledAndKeepsTheMarksSquareForTheMark)
+{
+    using toolkit_test::inkBounds;
+    using toolkit_test::samePixels;
+
+    bar().setBounds(0, 0, 1600, 38);
+    auto& button = bar().nameButton;
+    const int w = button.getWidth(), h = button.getHeight();
+    const juce::Rectangle<int> whole(0, 0, w, h), mark(w - 16, 0, 16, h), name(0, 0, w - 16, h);
+
+    const auto painted = [this, &button](const juce::String& shown, bool modified) {
+        bar().shownName = shown;
+        bar().shownModified = modified;
+        return toolkit_test::snapshot(button);
+    };
+
+    // No name reads "Untitled".
+    const auto untitled = painted({}, false);
+    EXPECT_FALSE(inkBounds(untitled).isEmpty());
+    EXPECT_TRUE(samePixels(untitled, painted("Untitled", false), whole));
+
+    // A short name leaves the mark's square empty; the mark fills its middle
+    // and leaves the name as it was.
+    const auto plain = painted("Soft", false);
+    const auto marked = painted("Soft", true);
+    EXPECT_TRUE(inkBounds(plain.getClippedImage(mark)).isEmpty());
+    const auto star = inkBounds(marked.getClippedImage(mark));
+    ASSERT_FALSE(star.isEmpty());
+    EXPECT_NEAR(star.getCentreX(), 8, 1);
+    EXPECT_TRUE(samePixels(plain, marked, name));
+
+    // A long name runs into the square, until the mark takes it: then the
+    // square holds the mark alone and the name is drawn as in a button 16
+    // pixels narrower.
+    const auto longName = juce::String::repeatedString("x", 200);
+    EXPECT_FALSE(inkBounds(painted(longName, false).getClippedImage(mark)).isEmpty());
+    const auto longMarked = painted(longName, true);
+    EXPECT_TRUE(samePixels(longMarked, marked, mark));
+    button.setSize(w - 16, h);
+    EXPECT_TRUE(samePixels(longMarked, painted(longName, false), name));
 }
 
 TEST_F(PresetBarTest, StartsUntitledAndUnmodified)
@@ -230,6 +275,71 @@ TEST_F(PresetBarTest, MenuOffersDeleteAndExportOnlyForAUserPreset)
                 EXPECT_EQ(rows[i].enabled, expected[i].enabled) << rows[i].text;
         }
     }
+}
+
+using MenuItems = std::vector<std::pair<juce::String, bool>>;
+
+// The items of the menus on show from the desktop window at index `first` on,
+// and whether each can be chosen, as assistive technology reads them (an
+// item that cannot be chosen is hidden from it, but keeps its title).
+MenuItems shownMenuItems(int first)
+{
+    MenuItems items;
+    std::function<void(juce::Component&)> visit = [&items, &visit](juce::Component& component) {
+        if (auto* handler = component.getAccessibilityHandler();
+            handler != nullptr && handler->getTitle().isNotEmpty())
+            items.emplace_back(handler->getTitle(), handler->getActions().contains(juce::AccessibilityActionType::press));
+
+        for (auto* child : component.getChildren())
+            visit(*child);
+    };
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = first; i < desktop.getNumComponents(); ++i)
+        visit(*desktop.getComponent(i));
+
+    return items;
+}
+
+TEST_F(PresetBarTest, AnEmptyNameNeverMakesAnEntryCurrent)
+{
+    ASSERT_TRUE(showOnScreen());
+    saveUser("Soft");
+    presets_test::writeText(folder().getChildFile("Unnamed.qlpreset"), preset_ui_test::presetText("name=\"\""));
+    library().current = {};
+    ASSERT_EQ(userNames(), (std::vector<juce::String> { "", "Soft" }));
+
+    std::vector<PresetInfo> list;
+    EXPECT_EQ(bar().currentInfo(list), nullptr);
+
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    click(bar().moreButton);
+    ASSERT_TRUE(pumpUntil([windows] { return !shownMenuItems(windows).empty(); }, 2000));
+    EXPECT_EQ(shownMenuItems(windows),
+              (MenuItems { { "Save As...", true }, { "Delete", false }, { "Import...", true }, { "Export...", false } }));
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    pump(50);
+
+    click(bar().browseButton);
+    auto* overlay = topOverlay();
+    ASSERT_NE(overlay, nullptr);
+    auto* rows = preset_ui_test::findChild<juce::ListBox>(*overlay->content, "Presets");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->getModel()->getNumRows(), 6);
+    EXPECT_EQ(rows->getNumSelectedRows(), 0);
+    for (const char* name : { "Export...", "Delete" })
+    {
+        auto* button = preset_ui_test::findChild<juce::Button>(*overlay->content, name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->isEnabled()) << name;
+    }
+
+    overlay->close();
+    pump(30);
+
+    bar().step(+1);
+    EXPECT_EQ(library().current, "Mark I");
 }
 
 TEST_F(PresetBarTest, MoreButtonShowsTheMenuAndADismissedMenuDoesNothing)
