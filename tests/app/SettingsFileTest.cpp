@@ -1,7 +1,19 @@
 // The settings file: where it lies, how it is opened, and what a quit and a
 // restart keep in it.
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/SettingsFile.h"
 #include "presets/UserFolder.h"
+#include "processor/KeyTuningFields.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace
@@ -12,6 +24,10 @@ using app_test::AppTest;
 // The framework centres the window before a resizable editor widens its
 // border (from 1 to 4 pixels each side), so the centre may move by 3.
 constexpr int kCentreTolerance = 3;
+
+// Far deeper than the framework's recursive XML parser gets on a thread's
+// stack.
+constexpr int kDeepNesting = 50000;
 
 TEST(SettingsFileOptions, ProductNameAndSuffixWithTheFrameworkDefaultsOtherwise)
 {
@@ -89,6 +105,35 @@ TEST_F(AppTest, ChangedParameterAndWindowPositionSurviveQuitAndRestart)
     EXPECT_EQ(app->mainWindow->getY(), kY);
 }
 
+TEST_F(AppTest, TheLargestStateIsStoredAndReadBackWhole)
+{
+    constexpr int kX = 120;
+    constexpr int kY = 90;
+    // Written as "-0.000123457": as wide as a value of the key table gets.
+    constexpr float kWidest = -0.000123457f;
+
+    start();
+    auto tables = std::make_unique<std::array<ombrel::KeyTuning, 3>>();
+    for (auto& table : *tables)
+    {
+        for (const auto& field : kKeyTuningFloatFields)
+            std::fill(std::begin(table.*field.values), std::end(table.*field.values), kWidest);
+        for (const auto& field : kKeyTuningFlagFields)
+            std::fill(std::begin(table.*field.flags), std::end(table.*field.flags), true);
+    }
+    processor().setKeyTuning(*tables);
+    app->mainWindow->setTopLeftPosition(kX, kY);
+    app->systemRequestedQuit();
+    const auto state = app_test::stateOf(processor());
+    stop();
+    std::cout << "settings file with the largest state: " << settingsFile().getSize() << " bytes\n";
+
+    start();
+    EXPECT_EQ(app_test::stateOf(processor()), state);
+    EXPECT_EQ(app->mainWindow->getX(), kX);
+    EXPECT_EQ(app->mainWindow->getY(), kY);
+}
+
 TEST_F(AppTest, ResetToDefaultStateForgetsTheStoredStateAndStartsOnDefaults)
 {
     start();
@@ -101,26 +146,39 @@ TEST_F(AppTest, ResetToDefaultStateForgetsTheStoredStateAndStartsOnDefaults)
     EXPECT_EQ(app_test::stateOf(processor()), app_test::defaultState());
 }
 
+// A start with settings that give nothing: the processor's defaults and a
+// centred window, and the quit writes a new settings file in their place.
+class FreshStart : public AppTest
+{
+protected:
+    void startOnDefaultsAndQuit()
+    {
+        start();
+        EXPECT_EQ(app_test::stateOf(processor()), app_test::defaultState());
+        const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_NEAR(app->mainWindow->getBounds().getCentreX(), display.getCentreX(), kCentreTolerance);
+        EXPECT_NEAR(app->mainWindow->getBounds().getCentreY(), display.getCentreY(), kCentreTolerance);
+        app->systemRequestedQuit();
+        stop();
+
+        EXPECT_EQ(std::filesystem::symlink_status(settingsFile().getFullPathName().toStdString()).type(),
+                  std::filesystem::file_type::regular);
+        const auto xml = settingsOnDisk();
+        ASSERT_NE(xml, nullptr);
+        EXPECT_TRUE(xml->hasTagName("PROPERTIES"));
+        EXPECT_NE(xml->getChildByAttribute("name", "filterState"), nullptr);
+    }
+};
+
 // Texts of settings files that the framework cannot read as its properties.
-class CorruptSettingsFile : public AppTest, public ::testing::WithParamInterface<const char*>
+class CorruptSettingsFile : public FreshStart, public ::testing::WithParamInterface<const char*>
 {
 };
 
 TEST_P(CorruptSettingsFile, StartsOnDefaultsAndIsWrittenAfresh)
 {
     writeSettings(GetParam());
-    start();
-    EXPECT_EQ(app_test::stateOf(processor()), app_test::defaultState());
-    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    EXPECT_NEAR(app->mainWindow->getBounds().getCentreX(), display.getCentreX(), kCentreTolerance);
-    EXPECT_NEAR(app->mainWindow->getBounds().getCentreY(), display.getCentreY(), kCentreTolerance);
-    app->systemRequestedQuit();
-    stop();
-
-    const auto xml = settingsOnDisk();
-    ASSERT_NE(xml, nullptr);
-    EXPECT_TRUE(xml->hasTagName("PROPERTIES"));
-    EXPECT_NE(xml->getChildByAttribute("name", "filterState"), nullptr);
+    startOnDefaultsAndQuit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CorruptSettingsFile,
@@ -128,6 +186,125 @@ INSTANTIATE_TEST_SUITE_P(Texts, CorruptSettingsFile,
                                            "<PROPERTIES><VALUE name=\"filterState\" val=\"12.AB",
                                            "<OTHER><VALUE name=\"windowX\" val=\"5\"/></OTHER>",
                                            "\x01\x02\x03\xff\xfe binary"));
+
+// While it lives, and after a grace time, keeps opening and closing the
+// writing end of a pipe: whoever waits to open it for reading then reads an
+// empty file, so a start that would wait for ever fails the test instead.
+class PipeUnblocker
+{
+public:
+    explicit PipeUnblocker(const juce::File& pipe) : path(pipe.getFullPathName().toStdString()) {}
+
+    ~PipeUnblocker()
+    {
+        stopped = true;
+        thread.join();
+    }
+
+    bool hadToUnblock() const { return unblocked; }
+
+private:
+    static constexpr auto kGrace = std::chrono::seconds(5);
+    static constexpr auto kStep = std::chrono::milliseconds(10);
+
+    void run()
+    {
+        const auto from = std::chrono::steady_clock::now() + kGrace;
+        while (!stopped)
+        {
+            // Without a reader waiting the open fails; a regular file that
+            // replaced the pipe does not count.
+            const int fd = std::chrono::steady_clock::now() < from ? -1 : ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+            {
+                struct stat info {};
+                if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
+                    unblocked = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(kStep);
+        }
+    }
+
+    const std::string path;
+    std::atomic<bool> stopped { false };
+    std::atomic<bool> unblocked { false };
+    std::thread thread { [this] { run(); } };
+};
+
+// What may lie where the settings file should be that the framework's reader
+// would hang or crash on.
+struct UnsafeEntry
+{
+    const char* name;
+    void (*make)(const juce::File& where);
+};
+
+void PrintTo(const UnsafeEntry& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
+
+class UnsafeSettingsEntry : public FreshStart, public ::testing::WithParamInterface<UnsafeEntry>
+{
+};
+
+TEST_P(UnsafeSettingsEntry, StartsOnDefaultsAndIsReplacedByAFileAtQuit)
+{
+    ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());
+    GetParam().make(settingsFile());
+    ASSERT_TRUE(settingsFile().exists());
+
+    const PipeUnblocker unblocker(settingsFile());
+    startOnDefaultsAndQuit();
+    EXPECT_FALSE(unblocker.hadToUnblock()) << "the app opened the pipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, UnsafeSettingsEntry,
+    ::testing::Values(
+        UnsafeEntry { "Pipe",
+                      [](const juce::File& where) { ASSERT_EQ(::mkfifo(where.getFullPathName().toRawUTF8(), 0600), 0); } },
+        UnsafeEntry { "LinkToEndlessDevice",
+                      [](const juce::File& where) { ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(where, false)); } },
+        UnsafeEntry { "DeepNesting",
+                      [](const juce::File& where) {
+                          // Well-formed, with a stored position that must not be taken either.
+                          ASSERT_TRUE(where.replaceWithText(
+                              "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/><VALUE name=\"windowY\" val=\"5\"/>"
+                              "<VALUE name=\"deep\">"
+                              + juce::String::repeatedString("<a>", kDeepNesting) + juce::String::repeatedString("</a>", kDeepNesting)
+                              + "</VALUE></PROPERTIES>"));
+                      } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value that the framework parses as XML (at start for "audioSetup", when
+// saving for every value) holding escaped text nested far too deep.
+class DeepXmlValue : public AppTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(DeepXmlValue, IsLeftOutAndTheRestOfTheFileKept)
+{
+    constexpr int kX = 120;
+    constexpr int kY = 90;
+    writeSettings(juce::String("<PROPERTIES><VALUE name=\"windowX\" val=\"") + juce::String(kX)
+                  + "\"/><VALUE name=\"windowY\" val=\"" + juce::String(kY) + "\"/><VALUE name=\"" + GetParam()
+                  + "\" val=\"" + juce::String::repeatedString("&lt;a&gt;", kDeepNesting) + "\"/></PROPERTIES>");
+    start();
+    EXPECT_FALSE(app->settings->containsKey(GetParam()));
+    EXPECT_EQ(app->mainWindow->getX(), kX);
+    EXPECT_EQ(app->mainWindow->getY(), kY);
+    app->systemRequestedQuit();
+    stop();
+
+    const auto xml = settingsOnDisk();
+    ASSERT_NE(xml, nullptr);
+    EXPECT_NE(xml->getChildByAttribute("name", "filterState"), nullptr);
+    EXPECT_NE(xml->getChildByAttribute("name", "windowX"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DeepXmlValue, ::testing::Values("audioSetup", "lastStateFile"));
 
 TEST_F(AppTest, UnreadableSettingsFileStartsOnDefaults)
 {
