@@ -1,5 +1,7 @@
 // The settings file: where it lies, how it is opened, and what a quit and a
 // restart keep in it.
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -105,14 +107,11 @@ TEST_F(AppTest, ChangedParameterAndWindowPositionSurviveQuitAndRestart)
     EXPECT_EQ(app->mainWindow->getY(), kY);
 }
 
-TEST_F(AppTest, TheLargestStateIsStoredAndReadBackWhole)
+// Every key-tuning field of every model set, each value as wide as the
+// state writes one ("-0.000123457"): the largest state the app stores.
+std::unique_ptr<std::array<ombrel::KeyTuning, 3>> widestKeyTables()
 {
-    constexpr int kX = 120;
-    constexpr int kY = 90;
-    // Written as "-0.000123457": as wide as a value of the key table gets.
     constexpr float kWidest = -0.000123457f;
-
-    start();
     auto tables = std::make_unique<std::array<ombrel::KeyTuning, 3>>();
     for (auto& table : *tables)
     {
@@ -121,7 +120,16 @@ TEST_F(AppTest, TheLargestStateIsStoredAndReadBackWhole)
         for (const auto& field : kKeyTuningFlagFields)
             std::fill(std::begin(table.*field.flags), std::end(table.*field.flags), true);
     }
-    processor().setKeyTuning(*tables);
+    return tables;
+}
+
+TEST_F(AppTest, TheLargestStateIsStoredAndReadBackWhole)
+{
+    constexpr int kX = 120;
+    constexpr int kY = 90;
+
+    start();
+    processor().setKeyTuning(*widestKeyTables());
     app->mainWindow->setTopLeftPosition(kX, kY);
     app->systemRequestedQuit();
     const auto state = app_test::stateOf(processor());
@@ -132,6 +140,43 @@ TEST_F(AppTest, TheLargestStateIsStoredAndReadBackWhole)
     EXPECT_EQ(app_test::stateOf(processor()), state);
     EXPECT_EQ(app->mainWindow->getX(), kX);
     EXPECT_EQ(app->mainWindow->getY(), kY);
+}
+
+TEST_F(AppTest, EverySettingTheFrameworkWritesIsReadAsTheFrameworkReadsIt)
+{
+    // Text that the writer escapes: quotes, ampersands, angle brackets,
+    // characters beyond ASCII, a line break.
+    const juce::String odd(juce::CharPointer_UTF8("\"A\" & <B> \xc3\xbc\xe2\x82\xac\xf0\x9f\x8e\xb9 'x'\n1e5"));
+    MarloAudioProcessor fullest;
+    fullest.setKeyTuning(*widestKeyTables());
+    juce::XmlElement setup("DEVICESETUP");
+    setup.setAttribute("deviceType", "ALSA");
+    setup.setAttribute("audioOutputDeviceName", odd);
+    setup.setAttribute("audioDeviceRate", 48000.0);
+    auto* midi = setup.createNewChildElement("MIDIINPUT");
+    midi->setAttribute("name", odd);
+    midi->setAttribute("identifier", "hw:2,0,0");
+
+    ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());
+    {
+        juce::PropertiesFile written(settingsFile(), settings::options());
+        written.setValue("filterState", app_test::stateOf(fullest).toBase64Encoding());
+        written.setValue("audioSetup", &setup);
+        written.setValue("shouldMuteInput", true);
+        written.setValue("lastStateFile", "/home/player/" + odd + "/state.bin");
+        written.setValue("windowX", 120);
+        written.setValue("windowY", -100);
+        ASSERT_TRUE(written.save());
+    }
+
+    juce::PropertiesFile framework(settingsFile(), settings::options());
+    for (const auto* key :
+         { "filterState", "audioSetup", "shouldMuteInput", "lastStateFile", "windowX", "windowY" })
+        ASSERT_TRUE(framework.containsKey(key)) << key;
+    const auto ours = settings::open(settingsFile().getParentDirectory());
+    EXPECT_TRUE(ours->getAllProperties() == framework.getAllProperties())
+        << ours->getAllProperties().getDescription();
+    EXPECT_FALSE(ours->needsToBeSaved());
 }
 
 TEST_F(AppTest, ResetToDefaultStateForgetsTheStoredStateAndStartsOnDefaults)
@@ -214,7 +259,8 @@ private:
         {
             // Without a reader waiting the open fails; a regular file that
             // replaced the pipe does not count.
-            const int fd = std::chrono::steady_clock::now() < from ? -1 : ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            const bool graceOver = std::chrono::steady_clock::now() >= from;
+            const int fd = graceOver ? ::open(path.c_str(), O_WRONLY | O_NONBLOCK) : -1;
             if (fd >= 0)
             {
                 struct stat info {};
@@ -232,8 +278,9 @@ private:
     std::thread thread { [this] { run(); } };
 };
 
-// What may lie where the settings file should be that the framework's reader
-// would hang or crash on.
+// Entries in place of the settings file that a reader could hang or crash on:
+// a pipe that it waits on for ever, a device that never ends, nesting that
+// overflows a recursive parser.
 struct UnsafeEntry
 {
     const char* name;
@@ -260,23 +307,30 @@ TEST_P(UnsafeSettingsEntry, StartsOnDefaultsAndIsReplacedByAFileAtQuit)
     EXPECT_FALSE(unblocker.hadToUnblock()) << "the app opened the pipe";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, UnsafeSettingsEntry,
-    ::testing::Values(
-        UnsafeEntry { "Pipe",
-                      [](const juce::File& where) { ASSERT_EQ(::mkfifo(where.getFullPathName().toRawUTF8(), 0600), 0); } },
-        UnsafeEntry { "LinkToEndlessDevice",
-                      [](const juce::File& where) { ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(where, false)); } },
-        UnsafeEntry { "DeepNesting",
-                      [](const juce::File& where) {
-                          // Well-formed, with a stored position that must not be taken either.
-                          ASSERT_TRUE(where.replaceWithText(
-                              "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/><VALUE name=\"windowY\" val=\"5\"/>"
-                              "<VALUE name=\"deep\">"
-                              + juce::String::repeatedString("<a>", kDeepNesting) + juce::String::repeatedString("</a>", kDeepNesting)
-                              + "</VALUE></PROPERTIES>"));
-                      } }),
-    [](const auto& info) { return std::string(info.param.name); });
+void makePipe(const juce::File& where)
+{
+    ASSERT_EQ(::mkfifo(where.getFullPathName().toRawUTF8(), 0600), 0);
+}
+
+void makeLinkToEndlessDevice(const juce::File& where)
+{
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(where, false));
+}
+
+// Well-formed, with a stored position that must not be taken either.
+void makeDeepNesting(const juce::File& where)
+{
+    ASSERT_TRUE(where.replaceWithText("<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/>"
+                                      "<VALUE name=\"windowY\" val=\"5\"/><VALUE name=\"deep\">"
+                                      + juce::String::repeatedString("<a>", kDeepNesting)
+                                      + juce::String::repeatedString("</a>", kDeepNesting) + "</VALUE></PROPERTIES>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, UnsafeSettingsEntry,
+                         ::testing::Values(UnsafeEntry { "Pipe", makePipe },
+                                           UnsafeEntry { "LinkToEndlessDevice", makeLinkToEndlessDevice },
+                                           UnsafeEntry { "DeepNesting", makeDeepNesting }),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A value that the framework parses as XML (at start for "audioSetup", when
 // saving for every value) holding escaped text nested far too deep.
