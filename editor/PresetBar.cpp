@@ -196,7 +196,7 @@ const PresetInfo* PresetBar::currentInfo(std::vector<PresetInfo>& list) const
     list = library.list();
 
     for (const auto& entry : list)
-        if (entry.name == library.current)
+        if (library.isCurrent(entry))
             return &entry;
 
     return nullptr;

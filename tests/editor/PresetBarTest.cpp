@@ -1,6 +1,7 @@
 // The preset bar: layout, the name and modified mark, stepping through the
 // library, the "More" menu and the page tabs.
 #include <algorithm>
+#include <utility>
 
 #include "tests/editor/PresetUiTestSupport.h"
 
@@ -74,6 +75,48 @@ TEST_F(PresetBarTest, PaintsTheNameBoxAndTheSeparatorsFramingTheName)
     // The dark line along the bottom row.
     EXPECT_LT(image.getPixelAt(800, 37).getRed(), 0x10);
     EXPECT_GT(image.getPixelAt(800, 36).getRed(), 0x15);
+}
+
+TEST_F(PresetBarTest, NameButtonShowsUntitledAndKeepsTheMarksSquareForTheMark)
+{
+    using toolkit_test::inkBounds;
+    using toolkit_test::samePixels;
+
+    bar().setBounds(0, 0, 1600, 38);
+    auto& button = bar().nameButton;
+    const int w = button.getWidth(), h = button.getHeight();
+    const juce::Rectangle<int> whole(0, 0, w, h), mark(w - 16, 0, 16, h), name(0, 0, w - 16, h);
+
+    const auto painted = [this, &button](const juce::String& shown, bool modified) {
+        bar().shownName = shown;
+        bar().shownModified = modified;
+        return toolkit_test::snapshot(button);
+    };
+
+    // No name reads "Untitled".
+    const auto untitled = painted({}, false);
+    EXPECT_FALSE(inkBounds(untitled).isEmpty());
+    EXPECT_TRUE(samePixels(untitled, painted("Untitled", false), whole));
+
+    // A short name leaves the mark's square empty; the mark fills its middle
+    // and leaves the name as it was.
+    const auto plain = painted("Soft", false);
+    const auto marked = painted("Soft", true);
+    EXPECT_TRUE(inkBounds(plain.getClippedImage(mark)).isEmpty());
+    const auto star = inkBounds(marked.getClippedImage(mark));
+    ASSERT_FALSE(star.isEmpty());
+    EXPECT_NEAR(star.getCentreX(), 8, 1);
+    EXPECT_TRUE(samePixels(plain, marked, name));
+
+    // A long name runs into the square, until the mark takes it: then the
+    // square holds the mark alone and the name is drawn as in a button 16
+    // pixels narrower.
+    const auto longName = juce::String::repeatedString("x", 200);
+    EXPECT_FALSE(inkBounds(painted(longName, false).getClippedImage(mark)).isEmpty());
+    const auto longMarked = painted(longName, true);
+    EXPECT_TRUE(samePixels(longMarked, marked, mark));
+    button.setSize(w - 16, h);
+    EXPECT_TRUE(samePixels(longMarked, painted(longName, false), name));
 }
 
 TEST_F(PresetBarTest, StartsUntitledAndUnmodified)
@@ -265,6 +308,59 @@ std::vector<ShownItem> shownItems(juce::Component& menu)
                               handler->getActions().contains(juce::AccessibilityActionType::press), handler });
 
     return items;
+}
+
+using MenuItems = std::vector<std::pair<juce::String, bool>>;
+
+// The items of the shown menu and whether each can be chosen, as assistive
+// technology reads them (an item that cannot be chosen is hidden from it, but
+// keeps its title).
+MenuItems menuItems(juce::Component& menu)
+{
+    MenuItems items;
+    for (const auto& item : shownItems(menu))
+        items.emplace_back(item.text, item.enabled);
+    return items;
+}
+
+TEST_F(PresetBarTest, AnEmptyNameNeverMakesAnEntryCurrent)
+{
+    ASSERT_TRUE(showOnScreen());
+    saveUser("Soft");
+    presets_test::writeText(folder().getChildFile("Unnamed.qlpreset"), preset_ui_test::presetText("name=\"\""));
+    library().current = {};
+    ASSERT_EQ(userNames(), (std::vector<juce::String> { "", "Soft" }));
+
+    std::vector<PresetInfo> list;
+    EXPECT_EQ(bar().currentInfo(list), nullptr);
+
+    click(bar().moreButton);
+    auto* menu = shownModal();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuItems(*menu),
+              (MenuItems { { "Save As...", true }, { "Delete", false }, { "Import...", true }, { "Export...", false } }));
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    pump(50);
+
+    click(bar().browseButton);
+    auto* overlay = topOverlay();
+    ASSERT_NE(overlay, nullptr);
+    auto* rows = preset_ui_test::findChild<juce::ListBox>(*overlay->content, "Presets");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->getModel()->getNumRows(), 6);
+    EXPECT_EQ(rows->getNumSelectedRows(), 0);
+    for (const char* name : { "Export...", "Delete" })
+    {
+        auto* button = preset_ui_test::findChild<juce::Button>(*overlay->content, name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->isEnabled()) << name;
+    }
+
+    overlay->close();
+    pump(30);
+
+    bar().step(+1);
+    EXPECT_EQ(library().current, "Mark I");
 }
 
 TEST_F(PresetBarTest, MoreButtonShowsTheMenuAndADismissedMenuDoesNothing)
