@@ -3,9 +3,9 @@
 # window manager (openbox) in the X server that own-x-server.sh started for
 # this test, as on a desktop: "Save As..." from the menu, a name typed at once
 # and Return; then "Delete" from the menu, Escape (the preset stays), and
-# "Delete" again confirmed with the keyboard (the preset goes). Each step is
-# checked in the preset folder on disk. Screenshots go to $QUILLORY_E2E_OUT (or
-# a new scratch folder, printed at the end).
+# "Delete" again confirmed from the keyboard, Tab to its button and Return (the
+# preset goes). Each step is checked in the preset folder on disk. Screenshots
+# go to $QUILLORY_E2E_OUT (or a new scratch folder, printed at the end).
 # Usage: menu-dialogs.sh <test host> <xwd-to-png script>
 set -u
 host=$1
@@ -35,8 +35,8 @@ fail() {
 
 command -v openbox >/dev/null || fail "openbox is not installed (tools/deps.sh installs it)"
 
-# The window manager first, with a home of its own; its own windows appear
-# once it has taken over the screen.
+# The window manager first, with a home of its own; its own windows (such as
+# its focus-cycle popup) exist once it has taken over the screen.
 HOME="$work/wm" openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wmpid=$!
 for _ in $(seq 1 100); do
