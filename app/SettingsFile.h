@@ -19,7 +19,10 @@ juce::PropertiesFile::Options options();
 juce::File fileIn(const juce::File& folder);
 
 // Opens (and reads at once) the settings file in the given folder. A missing
-// or unreadable file gives empty settings.
+// or unreadable file gives empty settings; so does one that the preset reader
+// would refuse (no regular file, too large, text that fails its checks),
+// which is not even opened and is replaced by the first save. Values that the
+// framework would parse as XML and that fail those checks are left out.
 std::unique_ptr<juce::PropertiesFile> open(const juce::File& folder);
 
 } // namespace settings

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "engine/KeyTuning.h"
 #include "processor/MarloAudioProcessor.h"
@@ -82,6 +83,27 @@ bool isKeyRow(int row) { return row >= 0 && row < ombrel::kNumKeys; }
 bool isValueColumn(int columnId) { return columnId >= kFirstValueColumn && columnId <= kLastValueColumn; }
 
 const Field& fieldOf(int columnId) { return kFields[columnId - kFirstValueColumn]; }
+
+// A typed value reaches the rounding as a float: read from its text, then
+// moved there from the shown value by a float subtraction and addition
+// (nudge), and the step itself is a float. So a typed half step can arrive a
+// little short of .5 steps. Each of those roundings is at most an ulp of the
+// value, of the move or of the offset, so quotients within twice their sum of
+// a half are taken as the half: still a tiny part of a step, so a value truly
+// short of the half (0.2499 on a 0.1 step) rounds down.
+double halfTolerance(const Field& field, float value, float shown, float factory)
+{
+    const double moved = std::abs(double(value) - double(shown)), offset = std::abs(double(value) - double(factory));
+    return 2.0 * double(std::numeric_limits<float>::epsilon()) * (std::abs(double(value)) + moved + offset)
+           / double(field.step);
+}
+
+// Whole steps of a quotient, halves (and what rounding left just short of
+// them) away from zero.
+double wholeSteps(double quotient, double tolerance)
+{
+    return std::round(quotient + std::copysign(tolerance, quotient));
+}
 
 bool isBlackKey(int note)
 {
@@ -328,8 +350,10 @@ void KeyTablePanel::set(int row, int columnId, float value)
 
     if (field.values != nullptr)
     {
-        // std::round takes halves away from zero.
-        const double steps = std::round((double(value) - double((factory.*field.values)[row])) / double(field.step));
+        const float base = (factory.*field.values)[row];
+        const float shown = base + (record.*field.values)[row];
+        const double steps = wholeSteps((double(value) - double(base)) / double(field.step),
+                                        halfTolerance(field, value, shown, base));
         (record.*field.values)[row] = juce::jlimit(field.min, field.max, float(steps * double(field.step)));
     }
     else if (!(factory.*field.flags)[row])

@@ -196,7 +196,7 @@ const PresetInfo* PresetBar::currentInfo(std::vector<PresetInfo>& list) const
     list = library.list();
 
     for (const auto& entry : list)
-        if (entry.name == library.current)
+        if (library.isCurrent(entry))
             return &entry;
 
     return nullptr;
@@ -243,7 +243,16 @@ void PresetBar::showMenu()
     const PresetInfo entry = cur != nullptr ? *cur : PresetInfo {};
     const juce::Component::SafePointer<PresetBar> self(this);
 
-    menu.showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&moreButton), [self, entry](int result) {
+    // The menu lies inside the editor, not in a window of its own: a click in
+    // a menu window takes the window system's keyboard focus from ours, and
+    // when it comes back the framework hands the keys to the component that
+    // had them before (the "More" button), away from the dialog just opened.
+    auto options = juce::PopupMenu::Options().withTargetComponent(&moreButton);
+
+    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
+        options = options.withParentComponent(editor);
+
+    menu.showMenuAsync(options, [self, entry](int result) {
         auto* bar = self.getComponent();
 
         if (bar == nullptr)

@@ -94,6 +94,10 @@ public:
     // The import or export chooser in use; replaced by the next one.
     std::unique_ptr<juce::FileChooser> chooser;
 
+    // Where both choosers start: the documents folder, or the home folder on
+    // an account that has none (a chooser in a missing folder cannot save).
+    static juce::File chooserFolder();
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetBar)
 };

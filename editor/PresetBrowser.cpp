@@ -245,7 +245,7 @@ public:
 
         for (size_t i = 0; i < entries.size(); ++i)
         {
-            if (entries[i].name == library.current)
+            if (library.isCurrent(entries[i]))
             {
                 list.selectRow((int) i, true, false);
                 break;

@@ -206,7 +206,7 @@ void PresetBar::deleteEntry(const PresetInfo& entry)
     if (deleted)
     {
         // The snapshot stays: with no current preset the mark is off anyway.
-        if (library.current == entry.name)
+        if (library.isCurrent(entry))
             library.current = {};
     }
     else
@@ -217,10 +217,15 @@ void PresetBar::deleteEntry(const PresetInfo& entry)
     timerCallback();
 }
 
+juce::File PresetBar::chooserFolder()
+{
+    const auto documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
+
 void PresetBar::importFiles()
 {
-    chooser = std::make_unique<juce::FileChooser>(
-        "Import presets", juce::File::getSpecialLocation(juce::File::userDocumentsDirectory), presetPattern, true);
+    chooser = std::make_unique<juce::FileChooser>("Import presets", chooserFolder(), presetPattern, true);
 
     const juce::Component::SafePointer<PresetBar> self(this);
     chooser->launchAsync(juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
@@ -289,9 +294,7 @@ void PresetBar::exportPreset(const PresetInfo& entry)
         return;
 
     chooser = std::make_unique<juce::FileChooser>(
-        "Export a preset",
-        juce::File::getSpecialLocation(juce::File::userDocumentsDirectory).getChildFile(entry.file.getFileName()),
-        presetPattern, true);
+        "Export a preset", chooserFolder().getChildFile(entry.file.getFileName()), presetPattern, true);
 
     const juce::Component::SafePointer<PresetBar> self(this);
     chooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles

@@ -178,3 +178,8 @@ juce::File PresetManager::fileFor(const juce::String& name) const
     // Joined by hand: getChildFile would read a leading "~" as a home folder.
     return juce::File(juce::File::addTrailingSeparator(folder.getFullPathName()) + stem + presetExtension);
 }
+
+bool PresetManager::isCurrent(const PresetInfo& entry) const
+{
+    return current.isNotEmpty() && entry.name == current;
+}

@@ -36,6 +36,10 @@ public:
     // The file a preset of that name is stored in (does not look at the disk).
     juce::File fileFor(const juce::String& name) const;
 
+    // Whether the entry is the current preset: named exactly like it, letter
+    // case counting. An empty current name is no preset, so matches none.
+    bool isCurrent(const PresetInfo& entry) const;
+
     MarloAudioProcessor& processor;
     const juce::File folder;
     juce::String current;

@@ -3,6 +3,7 @@
 #include "processor/StateTextChecks.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace storage
@@ -24,6 +25,20 @@ bool isRegularFile(const juce::File& file)
     return std::filesystem::is_regular_file(toPath(file), error);
 }
 
+std::optional<juce::String> loadSafeXmlText(const juce::File& file)
+{
+    // A pipe or device could block the reader or never end.
+    if (!isRegularFile(file) || file.getSize() > maxXmlFileBytes)
+        return std::nullopt;
+
+    auto text = file.loadFileAsString();
+
+    if (!isSafeXmlText(text))
+        return std::nullopt;
+
+    return text;
+}
+
 } // namespace
 
 bool isSafeXmlText(const juce::String& text)
@@ -33,20 +48,21 @@ bool isSafeXmlText(const juce::String& text)
     return isStrictUtf8(utf8) && isShallowWellFormedXml(utf8, maxXmlDepth, maxXmlNames);
 }
 
+bool isSafeXmlFile(const juce::File& file)
+{
+    return loadSafeXmlText(file).has_value();
+}
+
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file)
 {
-    // A pipe or device could block the reader or never end.
-    if (!isRegularFile(file) || file.getSize() > maxXmlFileBytes)
-        return nullptr;
+    const auto text = loadSafeXmlText(file);
 
-    const auto text = file.loadFileAsString();
-
-    if (!isSafeXmlText(text))
+    if (!text.has_value())
         return nullptr;
 
     // Parsed from text, not from the file: the parser then has no way to open
     // files that the document names.
-    return juce::XmlDocument(text).getDocumentElement();
+    return juce::XmlDocument(*text).getDocumentElement();
 }
 
 bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target)

@@ -7,7 +7,9 @@
 namespace storage
 {
 
-// Files larger than this are refused unread: a preset is a few kilobytes.
+// Files larger than this are refused unread: a preset is a few kilobytes,
+// the application's settings file about 100 kilobytes with the whole key
+// table set.
 constexpr juce::int64 maxXmlFileBytes = 16 * 1024 * 1024;
 
 // Elements nested deeper than this are refused: the framework's parser and
@@ -28,9 +30,13 @@ constexpr int maxXmlNames = 4096;
 // without bound on some malformed inputs.
 bool isSafeXmlText(const juce::String& text);
 
-// The root element of an XML file, or null when the file is no regular file,
-// is too large, cannot be read, fails isSafeXmlText or does not parse.
-// Nothing outside the file itself is read.
+// True when the file is a regular file of at most maxXmlFileBytes whose text
+// passes isSafeXmlText: what readXmlFile checks before it parses. A pipe,
+// device or folder is never opened.
+bool isSafeXmlFile(const juce::File& file);
+
+// The root element of an XML file, or null when the file fails isSafeXmlFile
+// or does not parse. Nothing outside the file itself is read.
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file);
 
 // Writes the element with the default text format to a temporary file beside

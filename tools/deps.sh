@@ -10,7 +10,7 @@ packages=(
     libxcursor-dev libxcomposite-dev libxext-dev
     libgtest-dev
     clang libclang-rt-14-dev
-    xvfb xauth fonts-dejavu-core fonts-lato jackd2
+    xvfb xauth openbox fonts-dejavu-core fonts-lato jackd2
     xdotool x11-apps python3-xlib imagemagick
 )
 

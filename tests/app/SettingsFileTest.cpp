@@ -1,7 +1,21 @@
 // The settings file: where it lies, how it is opened, and what a quit and a
 // restart keep in it.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/SettingsFile.h"
 #include "presets/UserFolder.h"
+#include "processor/KeyTuningFields.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace
@@ -12,6 +26,10 @@ using app_test::AppTest;
 // The framework centres the window before a resizable editor widens its
 // border (from 1 to 4 pixels each side), so the centre may move by 3.
 constexpr int kCentreTolerance = 3;
+
+// Far deeper than the framework's recursive XML parser gets on a thread's
+// stack.
+constexpr int kDeepNesting = 50000;
 
 TEST(SettingsFileOptions, ProductNameAndSuffixWithTheFrameworkDefaultsOtherwise)
 {
@@ -89,6 +107,78 @@ TEST_F(AppTest, ChangedParameterAndWindowPositionSurviveQuitAndRestart)
     EXPECT_EQ(app->mainWindow->getY(), kY);
 }
 
+// Every key-tuning field of every model set, each value as wide as the
+// state writes one ("-0.000123457"): the largest state the app stores.
+std::unique_ptr<std::array<ombrel::KeyTuning, 3>> widestKeyTables()
+{
+    constexpr float kWidest = -0.000123457f;
+    auto tables = std::make_unique<std::array<ombrel::KeyTuning, 3>>();
+    for (auto& table : *tables)
+    {
+        for (const auto& field : kKeyTuningFloatFields)
+            std::fill(std::begin(table.*field.values), std::end(table.*field.values), kWidest);
+        for (const auto& field : kKeyTuningFlagFields)
+            std::fill(std::begin(table.*field.flags), std::end(table.*field.flags), true);
+    }
+    return tables;
+}
+
+TEST_F(AppTest, TheLargestStateIsStoredAndReadBackWhole)
+{
+    constexpr int kX = 120;
+    constexpr int kY = 90;
+
+    start();
+    processor().setKeyTuning(*widestKeyTables());
+    app->mainWindow->setTopLeftPosition(kX, kY);
+    app->systemRequestedQuit();
+    const auto state = app_test::stateOf(processor());
+    stop();
+    std::cout << "settings file with the largest state: " << settingsFile().getSize() << " bytes\n";
+
+    start();
+    EXPECT_EQ(app_test::stateOf(processor()), state);
+    EXPECT_EQ(app->mainWindow->getX(), kX);
+    EXPECT_EQ(app->mainWindow->getY(), kY);
+}
+
+TEST_F(AppTest, EverySettingTheFrameworkWritesIsReadAsTheFrameworkReadsIt)
+{
+    // Text that the writer escapes: quotes, ampersands, angle brackets,
+    // characters beyond ASCII, a line break.
+    const juce::String odd(juce::CharPointer_UTF8("\"A\" & <B> \xc3\xbc\xe2\x82\xac\xf0\x9f\x8e\xb9 'x'\n1e5"));
+    MarloAudioProcessor fullest;
+    fullest.setKeyTuning(*widestKeyTables());
+    juce::XmlElement setup("DEVICESETUP");
+    setup.setAttribute("deviceType", "ALSA");
+    setup.setAttribute("audioOutputDeviceName", odd);
+    setup.setAttribute("audioDeviceRate", 48000.0);
+    auto* midi = setup.createNewChildElement("MIDIINPUT");
+    midi->setAttribute("name", odd);
+    midi->setAttribute("identifier", "hw:2,0,0");
+
+    ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());
+    {
+        juce::PropertiesFile written(settingsFile(), settings::options());
+        written.setValue("filterState", app_test::stateOf(fullest).toBase64Encoding());
+        written.setValue("audioSetup", &setup);
+        written.setValue("shouldMuteInput", true);
+        written.setValue("lastStateFile", "/home/player/" + odd + "/state.bin");
+        written.setValue("windowX", 120);
+        written.setValue("windowY", -100);
+        ASSERT_TRUE(written.save());
+    }
+
+    juce::PropertiesFile framework(settingsFile(), settings::options());
+    for (const auto* key :
+         { "filterState", "audioSetup", "shouldMuteInput", "lastStateFile", "windowX", "windowY" })
+        ASSERT_TRUE(framework.containsKey(key)) << key;
+    const auto ours = settings::open(settingsFile().getParentDirectory());
+    EXPECT_TRUE(ours->getAllProperties() == framework.getAllProperties())
+        << ours->getAllProperties().getDescription();
+    EXPECT_FALSE(ours->needsToBeSaved());
+}
+
 TEST_F(AppTest, ResetToDefaultStateForgetsTheStoredStateAndStartsOnDefaults)
 {
     start();
@@ -101,26 +191,39 @@ TEST_F(AppTest, ResetToDefaultStateForgetsTheStoredStateAndStartsOnDefaults)
     EXPECT_EQ(app_test::stateOf(processor()), app_test::defaultState());
 }
 
+// A start with settings that give nothing: the processor's defaults and a
+// centred window, and the quit writes a new settings file in their place.
+class FreshStart : public AppTest
+{
+protected:
+    void startOnDefaultsAndQuit()
+    {
+        start();
+        EXPECT_EQ(app_test::stateOf(processor()), app_test::defaultState());
+        const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        EXPECT_NEAR(app->mainWindow->getBounds().getCentreX(), display.getCentreX(), kCentreTolerance);
+        EXPECT_NEAR(app->mainWindow->getBounds().getCentreY(), display.getCentreY(), kCentreTolerance);
+        app->systemRequestedQuit();
+        stop();
+
+        EXPECT_EQ(std::filesystem::symlink_status(settingsFile().getFullPathName().toStdString()).type(),
+                  std::filesystem::file_type::regular);
+        const auto xml = settingsOnDisk();
+        ASSERT_NE(xml, nullptr);
+        EXPECT_TRUE(xml->hasTagName("PROPERTIES"));
+        EXPECT_NE(xml->getChildByAttribute("name", "filterState"), nullptr);
+    }
+};
+
 // Texts of settings files that the framework cannot read as its properties.
-class CorruptSettingsFile : public AppTest, public ::testing::WithParamInterface<const char*>
+class CorruptSettingsFile : public FreshStart, public ::testing::WithParamInterface<const char*>
 {
 };
 
 TEST_P(CorruptSettingsFile, StartsOnDefaultsAndIsWrittenAfresh)
 {
     writeSettings(GetParam());
-    start();
-    EXPECT_EQ(app_test::stateOf(processor()), app_test::defaultState());
-    const auto display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
-    EXPECT_NEAR(app->mainWindow->getBounds().getCentreX(), display.getCentreX(), kCentreTolerance);
-    EXPECT_NEAR(app->mainWindow->getBounds().getCentreY(), display.getCentreY(), kCentreTolerance);
-    app->systemRequestedQuit();
-    stop();
-
-    const auto xml = settingsOnDisk();
-    ASSERT_NE(xml, nullptr);
-    EXPECT_TRUE(xml->hasTagName("PROPERTIES"));
-    EXPECT_NE(xml->getChildByAttribute("name", "filterState"), nullptr);
+    startOnDefaultsAndQuit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CorruptSettingsFile,
@@ -128,6 +231,134 @@ INSTANTIATE_TEST_SUITE_P(Texts, CorruptSettingsFile,
                                            "<PROPERTIES><VALUE name=\"filterState\" val=\"12.AB",
                                            "<OTHER><VALUE name=\"windowX\" val=\"5\"/></OTHER>",
                                            "\x01\x02\x03\xff\xfe binary"));
+
+// While it lives, and after a grace time, keeps opening and closing the
+// writing end of a pipe: whoever waits to open it for reading then reads an
+// empty file, so a start that would wait for ever fails the test instead.
+class PipeUnblocker
+{
+public:
+    explicit PipeUnblocker(const juce::File& pipe) : path(pipe.getFullPathName().toStdString()) {}
+
+    ~PipeUnblocker()
+    {
+        stopped = true;
+        thread.join();
+    }
+
+    bool hadToUnblock() const { return unblocked; }
+
+private:
+    static constexpr auto kGrace = std::chrono::seconds(5);
+    static constexpr auto kStep = std::chrono::milliseconds(10);
+
+    void run()
+    {
+        const auto from = std::chrono::steady_clock::now() + kGrace;
+        while (!stopped)
+        {
+            // Without a reader waiting the open fails; a regular file that
+            // replaced the pipe does not count.
+            const bool graceOver = std::chrono::steady_clock::now() >= from;
+            const int fd = graceOver ? ::open(path.c_str(), O_WRONLY | O_NONBLOCK) : -1;
+            if (fd >= 0)
+            {
+                struct stat info {};
+                if (::fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode))
+                    unblocked = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(kStep);
+        }
+    }
+
+    const std::string path;
+    std::atomic<bool> stopped { false };
+    std::atomic<bool> unblocked { false };
+    std::thread thread { [this] { run(); } };
+};
+
+// Entries in place of the settings file that a reader could hang or crash on:
+// a pipe that it waits on for ever, a device that never ends, nesting that
+// overflows a recursive parser.
+struct UnsafeEntry
+{
+    const char* name;
+    void (*make)(const juce::File& where);
+};
+
+void PrintTo(const UnsafeEntry& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
+
+class UnsafeSettingsEntry : public FreshStart, public ::testing::WithParamInterface<UnsafeEntry>
+{
+};
+
+TEST_P(UnsafeSettingsEntry, StartsOnDefaultsAndIsReplacedByAFileAtQuit)
+{
+    ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());
+    GetParam().make(settingsFile());
+    ASSERT_TRUE(settingsFile().exists());
+
+    const PipeUnblocker unblocker(settingsFile());
+    startOnDefaultsAndQuit();
+    EXPECT_FALSE(unblocker.hadToUnblock()) << "the app opened the pipe";
+}
+
+void makePipe(const juce::File& where)
+{
+    ASSERT_EQ(::mkfifo(where.getFullPathName().toRawUTF8(), 0600), 0);
+}
+
+void makeLinkToEndlessDevice(const juce::File& where)
+{
+    ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(where, false));
+}
+
+// Well-formed, with a stored position that must not be taken either.
+void makeDeepNesting(const juce::File& where)
+{
+    ASSERT_TRUE(where.replaceWithText("<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/>"
+                                      "<VALUE name=\"windowY\" val=\"5\"/><VALUE name=\"deep\">"
+                                      + juce::String::repeatedString("<a>", kDeepNesting)
+                                      + juce::String::repeatedString("</a>", kDeepNesting) + "</VALUE></PROPERTIES>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, UnsafeSettingsEntry,
+                         ::testing::Values(UnsafeEntry { "Pipe", makePipe },
+                                           UnsafeEntry { "LinkToEndlessDevice", makeLinkToEndlessDevice },
+                                           UnsafeEntry { "DeepNesting", makeDeepNesting }),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A value that the framework parses as XML (at start for "audioSetup", when
+// saving for every value) holding escaped text nested far too deep.
+class DeepXmlValue : public AppTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(DeepXmlValue, IsLeftOutAndTheRestOfTheFileKept)
+{
+    constexpr int kX = 120;
+    constexpr int kY = 90;
+    writeSettings(juce::String("<PROPERTIES><VALUE name=\"windowX\" val=\"") + juce::String(kX)
+                  + "\"/><VALUE name=\"windowY\" val=\"" + juce::String(kY) + "\"/><VALUE name=\"" + GetParam()
+                  + "\" val=\"" + juce::String::repeatedString("&lt;a&gt;", kDeepNesting) + "\"/></PROPERTIES>");
+    start();
+    EXPECT_FALSE(app->settings->containsKey(GetParam()));
+    EXPECT_EQ(app->mainWindow->getX(), kX);
+    EXPECT_EQ(app->mainWindow->getY(), kY);
+    app->systemRequestedQuit();
+    stop();
+
+    const auto xml = settingsOnDisk();
+    ASSERT_NE(xml, nullptr);
+    EXPECT_NE(xml->getChildByAttribute("name", "filterState"), nullptr);
+    EXPECT_NE(xml->getChildByAttribute("name", "windowX"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DeepXmlValue, ::testing::Values("audioSetup", "lastStateFile"));
 
 TEST_F(AppTest, UnreadableSettingsFileStartsOnDefaults)
 {

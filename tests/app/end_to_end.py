@@ -10,7 +10,9 @@ failure):
    the state, the window position and the audio setup;
 2. second start: the window comes back where it was;
 3. a further start while that one runs ends without a window and leaves the
-   running one as it was.
+   running one as it was;
+4. a start with a pipe where the settings file should be: the window opens
+   (the pipe is not read), and the quit puts a settings file in its place.
 
 Installs nothing: Xvfb, jackd, jack_lsp, jack_rec, xdotool and python3-xlib
 come from tools/deps.sh.
@@ -405,6 +407,19 @@ def second_run(run):
     check(run.close_window(window, app) == 0, "the second run ends with code 0")
 
 
+def pipe_run(run):
+    path = run.settings_path()
+    os.remove(path)
+    os.mkfifo(path)
+    app = run.start_app("app-pipe")
+    window = run.wait_for_window(app)
+    check(True, "window opened with a pipe in place of the settings file")
+    check(run.close_window(window, app) == 0, "the run with a pipe ends with code 0")
+    check(os.path.isfile(path) and not os.path.islink(path), "the quit replaced the pipe with a file")
+    _, values = run.settings()
+    check("filterState" in values, "the new settings file holds the state")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -421,6 +436,7 @@ def main():
         run.start_jack()
         first_run(run, args.expect_play_view, args.shots)
         second_run(run)
+        pipe_run(run)
         failed = False
     except Failure as failure:
         print("FAILED:", failure, flush=True)

@@ -311,6 +311,25 @@ TEST_F(ArtTest, KnobFramesSitOnThePanelBehindThem)
     EXPECT_GT(differing, 500);
 }
 
+// A knob reads only by the skirt's number under the fixed index mark: a mark
+// on the cap that turned with the skirt would read as a pointer to some other
+// value, so the cap's top looks the same in every frame.
+TEST_F(ArtTest, KnobCapsCarryNoTurningMark)
+{
+    ASSERT_TRUE(knobStrips.isValid());
+    const juce::Image::BitmapData strips(knobStrips, juce::Image::BitmapData::readOnly);
+    constexpr float capTop = 15.0f; // well inside the cap's top face, clear of its knurled rim
+    for (int i = 0; i < knobs; ++i)
+        for (int f = 1; f < frames; ++f)
+            for (int y = 0; y < cell; ++y)
+                for (int x = 0; x < cell; ++x)
+                    if (std::hypot(float(x) - cell / 2.0f, float(y) - cell / 2.0f) < capTop)
+                    {
+                        ASSERT_EQ(rgb(strips, i * cell + x, f * cell + y), rgb(strips, i * cell + x, y))
+                            << "knob " << i << ", frame " << f << " at " << x << ", " << y;
+                    }
+}
+
 TEST(ArtGenerator, DrawsTheSameBytesEveryRun)
 {
     const auto folder = test_support::makeScratchFolder("quillory-art");

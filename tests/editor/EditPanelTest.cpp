@@ -125,4 +125,28 @@ TEST_F(ParameterPage, LoadReadOut)
     EXPECT_EQ(panel.loadLabel.getText(), "CPU 100.0 %");
 }
 
+// Blocks that run feed the load measurer, which the read-out shows: a held
+// chord moves it off its idle value.
+TEST_F(ParameterPage, RunningBlocksMoveTheLoadReadOut)
+{
+    constexpr int kBlock = 128;
+    processor->setRateAndBufferSizeDetails(48000.0, kBlock);
+    processor->prepareToPlay(48000.0, kBlock);
+    panel.timerCallback();
+    ASSERT_EQ(panel.loadLabel.getText(), "CPU 0.0 %");
+
+    juce::AudioBuffer<float> buffer(2, kBlock);
+    juce::MidiBuffer midi;
+    for (int note = 48; note < 72; note += 3)
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, juce::uint8(100)), 0);
+    for (int block = 0; block < 20; ++block)
+    {
+        processor->processBlock(buffer, midi);
+        midi.clear();
+    }
+    EXPECT_GT(processor->loadMeasurer.getLoadAsProportion(), 0.0);
+    panel.timerCallback();
+    EXPECT_NE(panel.loadLabel.getText(), "CPU 0.0 %");
+}
+
 } // namespace

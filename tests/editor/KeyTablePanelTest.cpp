@@ -16,7 +16,8 @@ namespace
 using Tables = std::array<ombrel::KeyTuning, 3>;
 
 // Column ids of the page.
-constexpr int kNote = 1, kLevel = 2, kCents = 8, kBell = 19, kBellRatio = 21, kBellOn = 22, kTinkOn = 26;
+constexpr int kNote = 1, kLevel = 2, kSwing = 3, kCents = 8, kAir = 12, kClangCurve = 18, kBell = 19, kBellRatio = 21,
+              kBellOn = 22, kTinkOn = 26, kGlockCurve = 27;
 constexpr int kMarkI = 0, kMarkII = 1, kKorvo = 2;
 
 const juce::Colour kOrange { 0xffffa500 };
@@ -95,9 +96,13 @@ protected:
         switch (columnId)
         {
         case kLevel: return t.levelDb[row];
+        case kSwing: return t.swingDb[row];
         case kCents: return t.cents[row];
+        case kAir: return t.airDb[row];
+        case kClangCurve: return t.clangPow[row];
         case kBell: return t.bellDb[row];
         case kBellRatio: return t.bellRatio[row];
+        case kGlockCurve: return t.glockVel[row];
         default: ADD_FAILURE() << "column " << columnId; return 0.0f;
         }
     }
@@ -188,6 +193,73 @@ TEST_F(KeyTable, TypedValuesAreRoundedToTheStepAndLimited)
         EXPECT_NEAR(offset(c.model, c.row, c.column), c.offset, 1e-4f);
         EXPECT_EQ(textOf(c.row, c.column), c.shown);
     }
+}
+
+// A typed value one decimal finer than the column shows is rounded as on
+// paper: an exact half step goes away from zero, also where the factory value
+// is not zero, the value is negative or large, and next to the bounds; a value
+// short of the half goes down. Each result is stored exactly as typing the
+// whole steps stores it.
+TEST_F(KeyTable, TypedHalfStepsRoundAwayFromZero)
+{
+    const auto markI = ombrel::factoryKeys(kMarkI), korvo = ombrel::factoryKeys(kKorvo);
+    ASSERT_FLOAT_EQ(markI.bellRatio[3], 7.15f);
+    ASSERT_FLOAT_EQ(markI.glockVel[3], 2.4f);
+    ASSERT_FLOAT_EQ(korvo.levelDb[10], 1.09f);
+    ASSERT_FLOAT_EQ(korvo.levelDb[28], -3.19f);
+    ASSERT_FLOAT_EQ(korvo.swingDb[5], -1.8f);
+    ASSERT_FLOAT_EQ(korvo.airDb[5], -79.9f);
+    ASSERT_FLOAT_EQ(korvo.clangPow[40], 3.3f);
+
+    struct Case { int model; int row; int column; const char* typed; const char* shown; const char* wholeSteps; };
+    for (auto c : { Case { kMarkI, 3, kLevel, "0.25", "0.3", "0.3" },
+                    Case { kMarkI, 3, kLevel, "-0.35", "-0.4", "-0.4" },
+                    Case { kMarkI, 3, kLevel, "1.25", "1.3", "1.3" },
+                    Case { kMarkI, 3, kLevel, "-0.05", "-0.1", "-0.1" },
+                    Case { kMarkI, 3, kLevel, "23.95", "24.0", "24" },
+                    Case { kMarkI, 3, kLevel, "-23.95", "-24.0", "-24" },
+                    Case { kMarkI, 3, kLevel, "0.2499", "0.2", "0.2" },   // short of the half
+                    Case { kMarkI, 3, kLevel, "-0.3499", "-0.3", "-0.3" },
+                    Case { kMarkI, 3, kCents, "12.35", "12.4", "12.4" },
+                    Case { kMarkI, 3, kCents, "-99.95", "-100.0", "-100" },
+                    Case { kMarkI, 3, kBellRatio, "7.155", "7.16", "7.16" },
+                    Case { kMarkI, 3, kBellRatio, "7.145", "7.14", "7.14" },
+                    Case { kMarkI, 3, kBellRatio, "11.145", "11.15", "11.15" },
+                    Case { kMarkI, 3, kBellRatio, "3.155", "3.15", "3.15" },
+                    Case { kMarkI, 3, kBellRatio, "7.15499", "7.15", "7.15" },
+                    Case { kMarkI, 3, kGlockCurve, "-5.595", "-5.60", "-5.6" },
+                    Case { kKorvo, 10, kLevel, "1.14", "1.2", "1.19" },
+                    Case { kKorvo, 10, kLevel, "1.04", "1.0", "0.99" },
+                    Case { kKorvo, 28, kLevel, "-3.24", "-3.3", "-3.29" },
+                    Case { kKorvo, 28, kLevel, "-3.14", "-3.1", "-3.09" },
+                    Case { kKorvo, 5, kSwing, "-1.75", "-1.7", "-1.7" },
+                    Case { kKorvo, 5, kAir, "-79.85", "-79.8", "-79.8" },
+                    Case { kKorvo, 5, kAir, "-55.95", "-55.9", "-55.9" },
+                    Case { kKorvo, 5, kAir, "-79.9499", "-79.9", "-79.9" },
+                    Case { kKorvo, 40, kClangCurve, "3.305", "3.31", "3.31" },
+                    Case { kKorvo, 40, kClangCurve, "-4.695", "-4.70", "-4.7" } })
+    {
+        SCOPED_TRACE(testing::Message() << "typed \"" << c.typed << "\" in column " << c.column << ", row " << c.row);
+        setModel(c.model);
+        processor->setKeyTuning({});
+        type(c.row, c.column, c.wholeSteps);
+        const float whole = offset(c.model, c.row, c.column);
+
+        processor->setKeyTuning({});
+        type(c.row, c.column, c.typed);
+        EXPECT_EQ(textOf(c.row, c.column), c.shown);
+        EXPECT_EQ(offset(c.model, c.row, c.column), whole);
+    }
+
+    // A selected row moved by the typed difference rounds its own half the same way.
+    setModel(kMarkI);
+    processor->setKeyTuning({});
+    type(12, kLevel, "1");
+    panel.table.selectRow(10);
+    panel.table.selectRow(12, true, false);
+    type(10, kLevel, "0.25");
+    EXPECT_EQ(textOf(10, kLevel), "0.3");
+    EXPECT_EQ(textOf(12, kLevel), "1.3");
 }
 
 TEST_F(KeyTable, DraggingMovesOneStepPerPixelOrAFifthWithShift)

@@ -150,6 +150,38 @@ TEST_F(OverlayTest, EscapeClosesOnlyWithoutModifiers)
     }
 }
 
+// On a screen, with a button of the page beneath holding the keys: show hands
+// the keyboard to the overlay, so the first Escape the window delivers
+// closes it.
+TEST_F(OverlayTest, ShowTakesTheKeyboardSoEscapeClosesAtOnce)
+{
+    juce::TextButton page("Page");
+    page.setBounds(10, 10, 80, 30);
+    parent.addAndMakeVisible(page);
+    parent.addToDesktop(0);
+    parent.setVisible(true);
+    parent.toFront(true);
+    auto* peer = parent.getPeer();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(toolkit_test::runMessageLoopUntil([peer] {
+        if (! peer->isFocused())
+            peer->grabFocus();
+        return peer->isFocused();
+    }));
+    page.grabKeyboardFocus();
+    ASSERT_TRUE(page.hasKeyboardFocus(false));
+
+    juce::Component::SafePointer<ui::Overlay> overlay = show(380, 132);
+    EXPECT_TRUE(overlay->hasKeyboardFocus(false));
+
+    EXPECT_TRUE(peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey)));
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_FALSE(overlay->isVisible());
+
+    parent.removeChildComponent(&page);
+    parent.removeFromDesktop();
+}
+
 TEST_F(OverlayTest, CloseHidesAtOnceAndRunsTheCallbackBeforeTheDeletion)
 {
     juce::Component::SafePointer<ui::Overlay> overlay = show(380, 132);

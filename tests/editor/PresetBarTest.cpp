@@ -1,5 +1,8 @@
 // The preset bar: layout, the name and modified mark, stepping through the
 // library, the "More" menu and the page tabs.
+#include <algorithm>
+#include <utility>
+
 #include "tests/editor/PresetUiTestSupport.h"
 
 namespace
@@ -72,6 +75,48 @@ TEST_F(PresetBarTest, PaintsTheNameBoxAndTheSeparatorsFramingTheName)
     // The dark line along the bottom row.
     EXPECT_LT(image.getPixelAt(800, 37).getRed(), 0x10);
     EXPECT_GT(image.getPixelAt(800, 36).getRed(), 0x15);
+}
+
+TEST_F(PresetBarTest, NameButtonShowsUntitledAndKeepsTheMarksSquareForTheMark)
+{
+    using toolkit_test::inkBounds;
+    using toolkit_test::samePixels;
+
+    bar().setBounds(0, 0, 1600, 38);
+    auto& button = bar().nameButton;
+    const int w = button.getWidth(), h = button.getHeight();
+    const juce::Rectangle<int> whole(0, 0, w, h), mark(w - 16, 0, 16, h), name(0, 0, w - 16, h);
+
+    const auto painted = [this, &button](const juce::String& shown, bool modified) {
+        bar().shownName = shown;
+        bar().shownModified = modified;
+        return toolkit_test::snapshot(button);
+    };
+
+    // No name reads "Untitled".
+    const auto untitled = painted({}, false);
+    EXPECT_FALSE(inkBounds(untitled).isEmpty());
+    EXPECT_TRUE(samePixels(untitled, painted("Untitled", false), whole));
+
+    // A short name leaves the mark's square empty; the mark fills its middle
+    // and leaves the name as it was.
+    const auto plain = painted("Soft", false);
+    const auto marked = painted("Soft", true);
+    EXPECT_TRUE(inkBounds(plain.getClippedImage(mark)).isEmpty());
+    const auto star = inkBounds(marked.getClippedImage(mark));
+    ASSERT_FALSE(star.isEmpty());
+    EXPECT_NEAR(star.getCentreX(), 8, 1);
+    EXPECT_TRUE(samePixels(plain, marked, name));
+
+    // A long name runs into the square, until the mark takes it: then the
+    // square holds the mark alone and the name is drawn as in a button 16
+    // pixels narrower.
+    const auto longName = juce::String::repeatedString("x", 200);
+    EXPECT_FALSE(inkBounds(painted(longName, false).getClippedImage(mark)).isEmpty());
+    const auto longMarked = painted(longName, true);
+    EXPECT_TRUE(samePixels(longMarked, marked, mark));
+    button.setSize(w - 16, h);
+    EXPECT_TRUE(samePixels(longMarked, painted(longName, false), name));
 }
 
 TEST_F(PresetBarTest, StartsUntitledAndUnmodified)
@@ -232,20 +277,228 @@ TEST_F(PresetBarTest, MenuOffersDeleteAndExportOnlyForAUserPreset)
     }
 }
 
+// What waits modally for the player once it is on show: the pop-up menu, or
+// the framework's own file chooser.
+juce::Component* shownModal()
+{
+    juce::Component* modal = nullptr;
+    pumpUntil([&modal] {
+        modal = juce::Component::getCurrentlyModalComponent();
+        return modal != nullptr && modal->isShowing();
+    }, 2000);
+    return modal;
+}
+
+// An item of the shown menu as the player meets it: its text and whether it
+// can be chosen (a greyed-out item offers no press).
+struct ShownItem
+{
+    juce::String text;
+    bool enabled;
+    juce::AccessibilityHandler* handler;
+};
+
+std::vector<ShownItem> shownItems(juce::Component& menu)
+{
+    std::vector<ShownItem> items;
+
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle().isNotEmpty())
+            items.push_back({ handler->getTitle(),
+                              handler->getActions().contains(juce::AccessibilityActionType::press), handler });
+
+    return items;
+}
+
+using MenuItems = std::vector<std::pair<juce::String, bool>>;
+
+// The items of the shown menu and whether each can be chosen, as assistive
+// technology reads them (an item that cannot be chosen is hidden from it, but
+// keeps its title).
+MenuItems menuItems(juce::Component& menu)
+{
+    MenuItems items;
+    for (const auto& item : shownItems(menu))
+        items.emplace_back(item.text, item.enabled);
+    return items;
+}
+
+TEST_F(PresetBarTest, AnEmptyNameNeverMakesAnEntryCurrent)
+{
+    ASSERT_TRUE(showOnScreen());
+    saveUser("Soft");
+    presets_test::writeText(folder().getChildFile("Unnamed.qlpreset"), preset_ui_test::presetText("name=\"\""));
+    library().current = {};
+    ASSERT_EQ(userNames(), (std::vector<juce::String> { "", "Soft" }));
+
+    std::vector<PresetInfo> list;
+    EXPECT_EQ(bar().currentInfo(list), nullptr);
+
+    click(bar().moreButton);
+    auto* menu = shownModal();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuItems(*menu),
+              (MenuItems { { "Save As...", true }, { "Delete", false }, { "Import...", true }, { "Export...", false } }));
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    pump(50);
+
+    click(bar().browseButton);
+    auto* overlay = topOverlay();
+    ASSERT_NE(overlay, nullptr);
+    auto* rows = preset_ui_test::findChild<juce::ListBox>(*overlay->content, "Presets");
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->getModel()->getNumRows(), 6);
+    EXPECT_EQ(rows->getNumSelectedRows(), 0);
+    for (const char* name : { "Export...", "Delete" })
+    {
+        auto* button = preset_ui_test::findChild<juce::Button>(*overlay->content, name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->isEnabled()) << name;
+    }
+
+    overlay->close();
+    pump(30);
+
+    bar().step(+1);
+    EXPECT_EQ(library().current, "Mark I");
+}
+
 TEST_F(PresetBarTest, MoreButtonShowsTheMenuAndADismissedMenuDoesNothing)
 {
     ASSERT_TRUE(showOnScreen());
     saveUser("Soft");
 
-    const int windows = juce::Desktop::getInstance().getNumComponents();
     click(bar().moreButton);
-    EXPECT_TRUE(pumpUntil([windows] { return juce::Desktop::getInstance().getNumComponents() > windows; }, 2000));
+    EXPECT_NE(shownModal(), nullptr);
 
     EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
     pump(50);
     EXPECT_FALSE(juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_TRUE(shownOverlays().empty());
     EXPECT_TRUE(userEntry("Soft").file.existsAsFile());
+}
+
+// The menu of the "More" button, driven as the player drives it, over two
+// presets of the player's own.
+class PresetMenuTest : public PresetUiTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetUiTest::SetUp();
+        ASSERT_TRUE(showOnScreen());
+        saveUser("Alpha");
+        saveUser("Beta");
+    }
+
+    void makeCurrent(const juce::String& name)
+    {
+        for (const auto& entry : library().list())
+        {
+            if (entry.name == name)
+            {
+                library().load(entry);
+                return;
+            }
+        }
+
+        library().current = name; // no entry of that name, or none at all
+    }
+};
+
+// Each item runs its own operation, on the entry that was current when the
+// menu opened even when another preset became current before the choice;
+// "Delete" and "Export..." need a user preset then. Choosing only opens a
+// dialog or chooser, which holds the keyboard; nothing is changed yet.
+TEST_F(PresetMenuTest, EachItemActsOnTheEntryCurrentWhenTheMenuOpened)
+{
+    enum Shows { greyedOut, dialog, chooser };
+
+    struct Case
+    {
+        const char* currentAtOpen;
+        const char* item;
+        Shows shows;
+        // The dialog's or chooser's title; the dialog's message, or the file
+        // a chooser proposes to save to (none when it opens files).
+        const char* title;
+        const char* detail;
+    };
+
+    const Case cases[] = {
+        { "Alpha", "Save As...", dialog, "Save preset", "A name for the current sound:" },
+        { "Alpha", "Delete", dialog, "Delete preset", "Delete \"Alpha\"? This cannot be undone." },
+        { "Alpha", "Import...", chooser, "Import presets", "" },
+        { "Alpha", "Export...", chooser, "Export a preset", "Alpha.qlpreset" },
+        { "Mark I", "Save As...", dialog, "Save preset", "A name for the current sound:" },
+        { "Mark I", "Delete", greyedOut, "", "" },
+        { "Mark I", "Import...", chooser, "Import presets", "" },
+        { "Mark I", "Export...", greyedOut, "", "" },
+        { "", "Delete", greyedOut, "", "" },
+        { "", "Export...", greyedOut, "", "" },
+        // A current name that no entry has counts as none.
+        { "Gone", "Delete", greyedOut, "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.item) + " with '" + c.currentAtOpen + "' current");
+        ASSERT_TRUE(focusWindow());
+        makeCurrent(c.currentAtOpen);
+
+        click(bar().moreButton);
+        auto* menu = shownModal();
+        ASSERT_NE(menu, nullptr);
+        makeCurrent("Beta");
+
+        const auto items = shownItems(*menu);
+        const auto item = std::find_if(items.begin(), items.end(), [&c](const ShownItem& i) { return i.text == c.item; });
+        ASSERT_NE(item, items.end());
+        EXPECT_EQ(item->enabled, c.shows != greyedOut);
+
+        if (c.shows == greyedOut)
+        {
+            EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+        }
+        else
+        {
+            item->handler->getActions().invoke(juce::AccessibilityActionType::press);
+        }
+
+        if (c.shows == dialog)
+        {
+            ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
+            EXPECT_EQ(topOverlay()->title, c.title);
+            EXPECT_EQ(topDialog()->message, c.detail);
+            EXPECT_TRUE(topOverlay()->hasKeyboardFocus(true));
+            click(topDialog()->cancel);
+        }
+        else if (c.shows == chooser)
+        {
+            ASSERT_TRUE(pumpUntil([this] { return bar().chooser != nullptr; }));
+
+            // Where the system offers no chooser of its own, the framework's
+            // shows what it was started with.
+            if (!juce::FileChooser::isPlatformDialogAvailable())
+            {
+                auto* box = dynamic_cast<juce::FileChooserDialogBox*>(shownModal());
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->getName(), c.title);
+                auto* files = preset_ui_test::findChildOfType<juce::FileBrowserComponent>(*box);
+                ASSERT_NE(files, nullptr);
+                const juce::String proposed = c.detail;
+                EXPECT_EQ(files->isSaveMode(), proposed.isNotEmpty());
+                if (files->isSaveMode())
+                    EXPECT_EQ(files->getSelectedFile(0).getFileName(), proposed);
+            }
+
+            bar().chooser.reset();
+        }
+
+        EXPECT_TRUE(pumpUntil([this] { return shownOverlays().empty() && juce::Component::getCurrentlyModalComponent() == nullptr; }));
+        EXPECT_EQ(userNames(), (std::vector<juce::String> { "Alpha", "Beta" }));
+        EXPECT_EQ(library().current, "Beta");
+    }
 }
 
 TEST_F(PresetBarTest, TabsCallThePageSwitchOnceItIsSet)

@@ -1,5 +1,8 @@
 // The preset bar's operations: saving, the name dialog and its refusals,
 // deleting, importing and exporting preset files, and the dialogs they show.
+#include <cstdlib>
+#include <string>
+
 #include "tests/editor/PresetUiTestSupport.h"
 #include "tests/support/ScratchFolder.h"
 
@@ -426,6 +429,95 @@ TEST_F(PresetOperationsTest, ExportReportsACopyThatCannotBeMade)
     bar().exportChosen(userEntry("Soft"), dest);
     EXPECT_EQ(shownMessage(),
               std::make_pair(juce::String("Export"), "Cannot write " + dest.getFullPathName()));
+}
+
+// HOME pointed at another folder for as long as it lives.
+class HomeFolder
+{
+public:
+    explicit HomeFolder(const juce::File& folder) : before(std::getenv("HOME"))
+    {
+        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~HomeFolder() { setenv("HOME", before.c_str(), 1); }
+
+private:
+    const std::string before;
+};
+
+// The browser of the framework's own chooser dialog on show, or null.
+juce::FileBrowserComponent* shownChooserBrowser()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*>(desktop.getComponent(i)))
+            return preset_ui_test::findChildOfType<juce::FileBrowserComponent>(*box);
+
+    return nullptr;
+}
+
+TEST_F(PresetOperationsTest, ChoosersStartInTheDocumentsFolderOrElseInTheHomeFolder)
+{
+    saveUser("Soft");
+    const auto entry = userEntry("Soft");
+
+    struct Case
+    {
+        const char* label;
+        const char* documents; // made under the home folder; none when empty
+        const char* userDirs;  // the XDG user-dirs line; none when empty
+        const char* start;     // under the home folder; the home folder itself when empty
+    };
+
+    const Case cases[] = {
+        { "no documents folder", "", "", "" },
+        { "a documents folder", "Documents", "", "Documents" },
+        { "documents named by the user dirs", "Papers", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", "Papers" },
+        { "user dirs naming a missing folder", "", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const auto home = scratch.getChildFile(c.label);
+        ASSERT_TRUE(home.createDirectory().wasOk());
+        const HomeFolder homeFolder(home);
+
+        if (*c.documents != 0)
+            ASSERT_TRUE(home.getChildFile(c.documents).createDirectory().wasOk());
+
+        if (*c.userDirs != 0)
+        {
+            const auto userDirs = home.getChildFile(".config/user-dirs.dirs");
+            ASSERT_TRUE(userDirs.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE(userDirs.replaceWithText(juce::String(c.userDirs) + "\n"));
+        }
+
+        const auto start = *c.start != 0 ? home.getChildFile(c.start) : home;
+        EXPECT_EQ(PresetBar::chooserFolder(), start);
+
+        // Where the framework's own dialog stands in for the system's, it
+        // shows where the chooser really starts.
+        if (juce::FileChooser::isPlatformDialogAvailable())
+            continue;
+
+        bar().exportPreset(entry);
+        auto* browser = shownChooserBrowser();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->getRoot(), start);
+        EXPECT_EQ(browser->getSelectedFile(0), start.getChildFile(entry.file.getFileName()));
+
+        bar().importFiles();
+        browser = shownChooserBrowser();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_EQ(browser->getRoot(), start);
+        EXPECT_EQ(browser->getNumSelectedFiles(), 0);
+
+        bar().chooser.reset();
+        EXPECT_EQ(shownChooserBrowser(), nullptr);
+    }
 }
 
 TEST_F(PresetOperationsTest, ACallbackAfterTheBarIsGoneDoesNothing)

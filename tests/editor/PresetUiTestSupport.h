@@ -136,7 +136,13 @@ protected:
         editor->addToDesktop(0);
         editor->setVisible(true);
         editor->toFront(true);
+        return focusWindow();
+    }
 
+    // Waits until the editor's window has the keyboard focus again (after a
+    // window of the framework's own, such as a file chooser, took it).
+    bool focusWindow()
+    {
         const bool focused = pumpUntil([this] {
             auto* peer = editor->getPeer();
             if (peer != nullptr && !peer->isFocused())

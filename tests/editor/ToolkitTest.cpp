@@ -10,6 +10,7 @@ namespace
 
 using juce::Colour;
 using juce::Image;
+using toolkit_test::inkBounds;
 
 // Every fully covered pixel inside the area has the given colour, and
 // there is at least one.
@@ -105,22 +106,6 @@ TEST(ToolkitStyle, FieldTakesFontColoursAndIndents)
     EXPECT_EQ(field.findColour(juce::CaretComponent::caretColourId), Colour(0xffe0853a));
     EXPECT_EQ(field.getLeftIndent(), 10);
     EXPECT_EQ(field.getTopIndent(), 6);
-}
-
-// Bounds of the ink an icon leaves in an image.
-juce::Rectangle<int> inkBounds(const Image& image)
-{
-    int x0 = image.getWidth(), y0 = image.getHeight(), x1 = -1, y1 = -1;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() > 0x40)
-            {
-                x0 = juce::jmin(x0, x);
-                y0 = juce::jmin(y0, y);
-                x1 = juce::jmax(x1, x);
-                y1 = juce::jmax(y1, y);
-            }
-    return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
 Image drawnIcon(int icon, juce::Rectangle<float> area, int w, int h)

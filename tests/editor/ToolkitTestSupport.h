@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The framework's own dispatcher of one message (it runs the message loop);
@@ -42,6 +43,34 @@ inline juce::Image snapshot(juce::Component& c)
     juce::Graphics g(image);
     c.paintEntireComponent(g, false);
     return image;
+}
+
+// Bounds of the ink (pixels more than a quarter covered) in an image.
+inline juce::Rectangle<int> inkBounds(const juce::Image& image)
+{
+    int x0 = image.getWidth(), y0 = image.getHeight(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getAlpha() > 0x40)
+            {
+                x0 = juce::jmin(x0, x);
+                y0 = juce::jmin(y0, y);
+                x1 = juce::jmax(x1, x);
+                y1 = juce::jmax(y1, y);
+            }
+    return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+// Two images agree pixel for pixel inside the area.
+inline ::testing::AssertionResult samePixels(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return ::testing::AssertionFailure() << "pixel " << x << "," << y << " is "
+                                                     << a.getPixelAt(x, y).toDisplayString(true) << " and "
+                                                     << b.getPixelAt(x, y).toDisplayString(true);
+    return ::testing::AssertionSuccess();
 }
 
 // A left-button press at a point of the component, as the framework delivers it.

@@ -2,9 +2,10 @@
 // editor and nothing else, for tests that drive it with a real mouse and
 // keyboard. Usage: quillory-test-host <result file>
 // Every tenth of a second it writes what a script needs to wait for into
-// "<result file>.state" (browser shown, focus, search text, current preset);
-// once "<result file>.quit" exists it writes the current preset's name into
-// the result file and quits.
+// "<result file>.state" (browser shown, the front overlay's title, menus and
+// choosers open, focus, search text, current preset); once
+// "<result file>.quit" exists it writes the current preset's name into the
+// result file and quits.
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -59,7 +60,7 @@ class HostWindow : public juce::DocumentWindow
 {
 public:
     explicit HostWindow(MarloAudioProcessor& processor)
-        : juce::DocumentWindow("Quillory test host", juce::Colours::black, 0)
+        : juce::DocumentWindow("Quillory test host", juce::Colours::black, 0, false)
     {
         setUsingNativeTitleBar(true);
         juce::AudioProcessorEditor* editor = processor.createEditorIfNeeded();
@@ -70,6 +71,11 @@ public:
         setContentOwned(editor, true);
         setTopLeftPosition(0, 0);
         setVisible(true);
+        // Onto the screen only now, at its full size (a window manager may
+        // keep the size a window was first mapped with), and in front with
+        // the keyboard focus, as a freshly opened window.
+        addToDesktop();
+        toFront(true);
     }
 
     void closeButtonPressed() override { juce::JUCEApplication::quit(); }
@@ -125,40 +131,63 @@ private:
     // One "key=value" line each.
     juce::String describe() const
     {
-        juce::String browser = "0", search;
+        juce::String browser = "0", search, overlay;
 
         if (auto* editor = window != nullptr ? window->getContentComponent() : nullptr)
         {
             for (auto* child : editor->getChildren())
             {
-                auto* overlay = dynamic_cast<ui::Overlay*>(child);
+                auto* shown = dynamic_cast<ui::Overlay*>(child);
 
-                if (overlay == nullptr || !overlay->isVisible() || overlay->title != "Presets")
+                if (shown == nullptr || !shown->isVisible())
+                    continue;
+
+                // Later children lie in front: the last one shown is the front overlay.
+                overlay = shown->title;
+
+                if (shown->title != "Presets")
                     continue;
 
                 browser = "1";
 
-                for (auto* part : overlay->content->getChildren())
+                for (auto* part : shown->content->getChildren())
                     if (auto* field = dynamic_cast<juce::TextEditor*>(part))
                         search = field->getText();
             }
         }
 
-        juce::String focus = "none";
+        // A menu or a file chooser waits for the player.
+        const int modal = juce::ModalComponentManager::getInstance()->getNumModalComponents();
 
-        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+        return "browser=" + browser + "\noverlay=" + overlay + "\nmodal=" + juce::String(modal) + "\nfocus="
+               + describeFocus() + "\nsearch=" + search + "\ncurrent=" + processor->presets().current + "\n";
+    }
+
+    // Where the keys go: the browser's search field or list, a dialog's text
+    // field, an overlay itself, a button by name, something else or nothing.
+    static juce::String describeFocus()
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused == nullptr)
+            return "none";
+
+        if (dynamic_cast<juce::TextEditor*>(focused) != nullptr)
         {
-            if (dynamic_cast<juce::TextEditor*>(focused) != nullptr)
-                focus = "search";
-            else if (dynamic_cast<juce::ListBox*>(focused) != nullptr
-                     || focused->findParentComponentOfClass<juce::ListBox>() != nullptr)
-                focus = "list";
-            else
-                focus = "other";
+            auto* overlay = focused->findParentComponentOfClass<ui::Overlay>();
+            return overlay != nullptr && overlay->title == "Presets" ? "search" : "field";
         }
 
-        return "browser=" + browser + "\nfocus=" + focus + "\nsearch=" + search
-               + "\ncurrent=" + processor->presets().current + "\n";
+        if (dynamic_cast<juce::ListBox*>(focused) != nullptr || focused->findParentComponentOfClass<juce::ListBox>() != nullptr)
+            return "list";
+
+        if (dynamic_cast<ui::Overlay*>(focused) != nullptr)
+            return "overlay";
+
+        if (dynamic_cast<juce::Button*>(focused) != nullptr)
+            return "button " + focused->getName();
+
+        return "other";
     }
 
     juce::File result;

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "ProcessorTestSupport.h"
 
@@ -103,6 +104,44 @@ TEST_F(HandOver, SoundingKeyKeepsItsCalibrationUntilItsNextStrike)
     runBlock();
     EXPECT_EQ(ProcessorTestAccess::synth(*processor).calibratedVersion[60], ProcessorTestAccess::synth(*processor).tuningVersion);
     EXPECT_NE(ProcessorTestAccess::synth(*processor).voices[60].modes[0].freeCos, tineBefore);
+}
+
+// The block takes pending tables before its own notes: a key struck in the
+// very block that takes them is calibrated with them, exactly as a strike in
+// a later block would be.
+TEST_F(HandOver, ANoteInTheBlockThatTakesTheTablesUsesThem)
+{
+    auto tables = std::make_unique<Tables>();
+    (*tables)[0].cents[60 - 28] = 100.0f; // a semitone up on Mark I
+
+    // Key 60's tine rotations right after a block that strikes it.
+    auto strikeKey60 = [](MarloAudioProcessor& p) {
+        juce::AudioBuffer<float> block(2, 128);
+        juce::MidiBuffer notes;
+        notes.addEvent(juce::MidiMessage::noteOn(1, 60, static_cast<juce::uint8>(100)), 0);
+        p.processBlock(block, notes);
+        std::vector<double> rotations;
+        for (const auto& mode : ProcessorTestAccess::synth(p).voices[60].modes)
+            rotations.push_back(mode.freeCos);
+        return rotations;
+    };
+
+    auto untuned = makePreparedProcessor(128);
+    untuned->processBlock(buffer, midi);
+    const auto plain = strikeKey60(*untuned);
+
+    auto takenEarlier = makePreparedProcessor(128);
+    takenEarlier->processBlock(buffer, midi);
+    takenEarlier->setKeyTuning(*tables);
+    takenEarlier->processBlock(buffer, midi);
+    const auto tuned = strikeKey60(*takenEarlier);
+    ASSERT_NE(tuned, plain);
+
+    runBlock();
+    processor->setKeyTuning(*tables);
+    EXPECT_EQ(strikeKey60(*processor), tuned);
+    const auto& synth = ProcessorTestAccess::synth(*processor);
+    EXPECT_EQ(synth.calibratedVersion[60], synth.tuningVersion);
 }
 
 TEST_F(HandOver, ConcurrentWriterNeverTearsTheTables)

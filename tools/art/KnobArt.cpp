@@ -1,11 +1,14 @@
 // Skirted knobs: a silver skirt printed 1 to 10 around 300 degrees and a dark
-// knurled cap with a pointer line. The skirt and cap turn together; the
-// lighting, the shadow and the panel's index mark stay put.
+// knurled cap. The skirt and the cap's knurling turn together; the lighting,
+// the shadow and the panel's index mark stay put. The cap's top carries no
+// mark: the number under the index mark is the knob's only reading, and a
+// line turning with the skirt would point at some other value.
 #include "tools/art/Art.h"
 
 #include <cmath>
 
 #include "tools/art/ArtLayout.h"
+#include "tools/art/Texture.h"
 
 namespace art
 {
@@ -61,7 +64,7 @@ void paintTurning(Graphics& g, float angle, const juce::Font& numberFont)
         g.fillRect(centre - 0.6f, centreY - skirtRadius + 0.5f, 1.2f, 2.5f);
     }
 
-    // The cap: knurled side, then its top face.
+    // The cap and its knurled side; its top face comes after, unturned.
     juce::Path cap;
     cap.addEllipse(centre - capRadius, centreY - capRadius, 2 * capRadius, 2 * capRadius);
     juce::DropShadow(Colour(0x90000000), 4, { 1, 2 }).drawForPath(g, cap);
@@ -75,16 +78,36 @@ void paintTurning(Graphics& g, float angle, const juce::Font& numberFont)
         g.setColour(Colour(0x38ffffff));
         g.fillPath(ridge, AffineTransform::rotation(float(r) * 2.0f * pi / ridges, centre, centreY).followedBy(turn));
     }
-    const float topRadius = capRadius - 3.6f;
-    ColourGradient face(Colour(0xff46464a), centre - 9.0f, centreY - 11.0f, Colour(0xff161617), centre + 12.0f, centreY + 14.0f, true);
-    g.setGradientFill(face);
-    g.fillEllipse(centre - topRadius, centreY - topRadius, 2 * topRadius, 2 * topRadius);
+}
 
-    // Pointer line, on the "1" of the skirt.
-    juce::Path pointer;
-    pointer.addRoundedRectangle(centre - 1.4f, centreY - topRadius + 1.5f, 2.8f, topRadius - 5.0f, 1.4f);
-    g.setColour(Colour(0xfff2efe8));
-    g.fillPath(pointer, turn);
+// The cap's top face: a dark spun disc with a bevelled edge, drawn once. It
+// is round and unmarked, so it looks the same in every frame.
+juce::Image paintCapTop()
+{
+    juce::Image top(juce::Image::ARGB, knobCell, knobCell, true);
+    const float topRadius = capRadius - 3.6f;
+    {
+        Graphics g(top);
+        ColourGradient face(Colour(0xff46464a), centre - 9.0f, centreY - 11.0f, Colour(0xff161617), centre + 12.0f, centreY + 14.0f, true);
+        g.setGradientFill(face);
+        g.fillEllipse(centre - topRadius, centreY - topRadius, 2 * topRadius, 2 * topRadius);
+    }
+
+    // Spun finish: fine concentric grooves, each pixel shaded by its radius.
+    const auto radius = [](int x, int y) { return std::hypot(float(x) + 0.5f - centre, float(y) + 0.5f - centreY); };
+    addGrain(
+        top, top.getBounds(), [&](int x, int y) { return 4.0f * whiteNoise(int(radius(x, y) * 2.5f), 0, 0x5A17u); },
+        [&](int x, int y) { return radius(x, y) < topRadius - 1.0f; });
+
+    // Bevel: the edge catches the light on the upper left and falls into
+    // shade on the lower right.
+    Graphics g(top);
+    const float bevel = topRadius - 0.7f;
+    ColourGradient edge(Colour(0x60ffffff), centre - 12.0f, centreY - 12.0f, Colour(0x50000000), centre + 12.0f, centreY + 12.0f, false);
+    edge.addColour(0.5, Colour(0x00ffffff));
+    g.setGradientFill(edge);
+    g.drawEllipse(centre - bevel, centreY - bevel, 2 * bevel, 2 * bevel, 1.2f);
+    return top;
 }
 
 // Light that stays where it is while the knob turns.
@@ -111,6 +134,7 @@ juce::Image paintKnobStrips(const juce::Image& picture, const Fonts& fonts)
 {
     juce::Image strips(juce::Image::RGB, knobCount * knobCell, knobFrames * knobCell, true);
     const auto numberFont = juce::Font(fonts.numbers).withHeight(10.5f);
+    const juce::Image capTop = paintCapTop();
     for (int i = 0; i < knobCount; ++i)
     {
         juce::Image still = picture.getClippedImage({ knobX[size_t(i)], knobY, knobCell, knobCell }).createCopy();
@@ -126,6 +150,8 @@ juce::Image paintKnobStrips(const juce::Image& picture, const Fonts& fonts)
             g.drawImageAt(still, 0, 0);
             const float angle = float(knobTurnDegrees) * degrees * float(f) / float(knobFrames - 1);
             paintTurning(g, angle, numberFont);
+            g.setOpacity(1.0f); // images take the opacity of the last colour
+            g.drawImageAt(capTop, 0, 0);
             paintLight(g);
         }
     }
