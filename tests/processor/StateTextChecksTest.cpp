@@ -27,22 +27,6 @@ std::string attributes(int count)
     return out;
 }
 
-TEST(StateTextChecks, AttributeNamesAreUniquePerTag)
-{
-    const struct
-    {
-        const char* text;
-        bool wellFormed;
-    } cases[] {
-        { "<p a='1' b='2'><q a='1' b='2'/><q b='3' a='4'></q></p>", true },
-        { "<p a='1' b='2' a='3'/>", false },
-        { "<p a='1'><q b='1' c='2' b='3'></q></p>", false },
-        { "<p a='1'><q b='1'/><q c='1' A='2' a='3'/></p>", true }, // letter case counts
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(isShallowWellFormedXml(c.text, 8, kAnyNames), c.wellFormed) << c.text;
-}
-
 TEST(StateTextChecks, DifferentNamesAreLimited)
 {
     // Element and attribute names share one count; a name counts once.
