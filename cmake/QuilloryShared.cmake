@@ -4,7 +4,8 @@
 # through quillory_link_shared(), which hands on the modules' include paths and
 # definitions without compiling the module sources again. The art generator
 # needs the framework but draws the resources, so it links the framework alone
-# (quillory_link_framework()).
+# (quillory_link_framework()). The modules' include paths reach our targets as
+# system paths, so the framework's own warnings stay out of our builds.
 
 file(GLOB QUILLORY_SHARED_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/processor/*.cpp"
@@ -22,7 +23,8 @@ if(NOT QUILLORY_APP_GROUP_LENGTH EQUAL 27 OR NOT QUILLORY_APP_GROUP MATCHES "^gr
 endif()
 
 add_library(quillory_framework STATIC "${PROJECT_SOURCE_DIR}/cmake/shared_anchor.cpp")
-target_include_directories(quillory_framework PUBLIC "${PROJECT_SOURCE_DIR}")
+# Only for its users: its own include paths are the modules' alone.
+target_include_directories(quillory_framework INTERFACE "${PROJECT_SOURCE_DIR}")
 target_compile_definitions(quillory_framework PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
@@ -51,8 +53,8 @@ if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
 
 function(quillory_link_framework target)
-    target_link_libraries(${target} PRIVATE quillory_framework)
-    target_include_directories(${target} PRIVATE
+    target_link_libraries(${target} PRIVATE quillory_framework quillory_warnings)
+    target_include_directories(${target} SYSTEM PRIVATE
         $<TARGET_PROPERTY:quillory_framework,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:quillory_framework,COMPILE_DEFINITIONS>)

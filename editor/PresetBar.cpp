@@ -49,7 +49,7 @@ PresetBar::NameButton::~NameButton() = default;
 void PresetBar::NameButton::paintButton(juce::Graphics& g, bool highlighted, bool)
 {
     const int w = getWidth(), h = getHeight();
-    const auto text = bar.shownName.isEmpty() ? juce::String("Untitled") : bar.shownName;
+    const auto name = bar.shownName.isEmpty() ? juce::String("Untitled") : bar.shownName;
 
     g.setColour(highlighted ? juce::Colours::white : ui::colour::text);
     g.setFont(ui::font((float) h * nameFontShare, false));
@@ -63,7 +63,7 @@ void PresetBar::NameButton::paintButton(juce::Graphics& g, bool highlighted, boo
         nameWidth = w - m;
     }
 
-    g.drawText(text, nameIndent, 0, juce::jmax(nameWidth - nameIndent, 0), h, juce::Justification::centredLeft, true);
+    g.drawText(name, nameIndent, 0, juce::jmax(nameWidth - nameIndent, 0), h, juce::Justification::centredLeft, true);
 }
 
 PresetBar::PresetBar(MarloAudioProcessor& processorToUse) : processor(processorToUse)

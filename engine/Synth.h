@@ -391,7 +391,7 @@ private:
     void moveLane(int group, int lane, int to) noexcept;
     void placeLanes(const int32_t* order, int count) noexcept;
     void regroupLanes(const int32_t* order, int count) noexcept;
-    InstructionSet setFor(int voices) const noexcept;
+    InstructionSet setFor(int count) const noexcept;
     std::vector<ExtraGroup> extraGroup; // one
     void laneExtras(int n, const int32_t* order, int count);
     void renderSounding(int n);

@@ -270,7 +270,7 @@ void Synth::placeLanes(const int32_t* order, int count) noexcept
 void Synth::regroupLanes(const int32_t* order, int count) noexcept
 {
     // Kind, then more modes on, then the modes on, then the record.
-    int voices = 0;
+    int regrouped = 0;
     for (int j = 0; j < count; ++j)
     {
         const int r = order[j];
@@ -280,24 +280,24 @@ void Synth::regroupLanes(const int32_t* order, int count) noexcept
         const uint64_t moving = v.damper == damperTarget(v) ? 0 : 1;
         const uint64_t fewer = static_cast<uint64_t>(kNumModes - __builtin_popcount(v.modeMask));
         const uint64_t lacking = 0xffffu & ~v.modeMask;
-        laneOrder[static_cast<size_t>(voices++)] =
+        laneOrder[static_cast<size_t>(regrouped++)] =
             (moving << 48) | (fewer << 40) | (lacking << 16) | static_cast<uint64_t>(r);
     }
-    std::sort(laneOrder.begin(), laneOrder.begin() + voices);
+    std::sort(laneOrder.begin(), laneOrder.begin() + regrouped);
     const auto recordAt = [this](int i) { return static_cast<int>(laneOrder[static_cast<size_t>(i)] & 0xffffu); };
     const auto movingAt = [this](int i) { return (laneOrder[static_cast<size_t>(i)] >> 48) != 0; };
 
     // The new groups: eight voices at a time of one kind, [start[k], start[k + 1]).
     int groups = 0;
-    for (int i = 0; i < voices;)
+    for (int i = 0; i < regrouped;)
     {
         int end = i + 1;
-        while (end < voices && end - i < kMaxLanes && movingAt(end) == movingAt(i))
+        while (end < regrouped && end - i < kMaxLanes && movingAt(end) == movingAt(i))
             ++end;
         groupStart[static_cast<size_t>(groups++)] = static_cast<int16_t>(i);
         i = end;
     }
-    groupStart[static_cast<size_t>(groups)] = static_cast<int16_t>(voices);
+    groupStart[static_cast<size_t>(groups)] = static_cast<int16_t>(regrouped);
 
     // Each takes the lane group holding most of its voices, if no earlier one took it.
     for (const int16_t gi : groupsInUse)

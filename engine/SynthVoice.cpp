@@ -472,11 +472,11 @@ void Synth::renderSounding(int n)
 
 // The narrowest build that takes the voices side by side, at most laneSet: a
 // lone voice costs less in two lanes than in eight, and every build gives the same output.
-InstructionSet Synth::setFor(int voices) const noexcept
+InstructionSet Synth::setFor(int count) const noexcept
 {
-    if (voices <= laneCount(InstructionSet::baseline))
+    if (count <= laneCount(InstructionSet::baseline))
         return InstructionSet::baseline;
-    if (voices <= laneCount(InstructionSet::avx2) && laneSet != InstructionSet::baseline)
+    if (count <= laneCount(InstructionSet::avx2) && laneSet != InstructionSet::baseline)
         return InstructionSet::avx2;
     return laneSet;
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (Release, ccache when present).
+# Configures and builds into build/ (Release, ccache when present): everything,
+# or only the targets asked for (bash tools/build.sh --target Quillory).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QUILLORY_BUILD_DIR:-$root/build}"

@@ -9,8 +9,10 @@ framework's module sources are left out: the framework is not ours to fix)
 and adds the fuzz targets, which only clang builds, with the flags of a tool
 that links the same library. Files that share their flags and use the
 framework share a precompiled header of the framework's modules (and of
-GoogleTest for tests), which saves most of the time. Exits non-zero when any
-file fails, printing clang's messages for it.
+GoogleTest for tests), which saves most of the time. The gcc build's warning
+flags come along, and the framework's headers are system headers there too.
+Exits non-zero when any file fails or draws a warning, printing clang's
+messages for it.
 """
 
 import concurrent.futures
@@ -107,14 +109,16 @@ def main():
     failed, warned = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         for source, code, messages in pool.map(run, work):
-            warned += messages.count("warning:")
+            warnings = messages.count("warning:")
+            warned += warnings
             if code != 0:
                 failed.append(source)
+            if code != 0 or warnings:
                 sys.stderr.write(messages)
     shutil.rmtree(folder, ignore_errors=True)
     print("clang_check: %d files (%d precompiled headers), %d failed, %d warnings, %.0f s"
           % (len(work), len(pch_for), len(failed), warned, time.monotonic() - start))
-    sys.exit(1 if failed else 0)
+    sys.exit(1 if failed or warned else 0)
 
 
 if __name__ == "__main__":

@@ -272,7 +272,9 @@ TEST_F(PresetBarTest, MenuOffersDeleteAndExportOnlyForAUserPreset)
             EXPECT_EQ(rows[i].id, expected[i].id);
             EXPECT_EQ(rows[i].text, expected[i].text);
             if (expected[i].id != 0)
+            {
                 EXPECT_EQ(rows[i].enabled, expected[i].enabled) << rows[i].text;
+            }
         }
     }
 }

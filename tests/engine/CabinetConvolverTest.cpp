@@ -138,7 +138,7 @@ TEST_P(CabinetSum, PartitionedStaysWithinTheBoundOfTheDirectSum)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CabinetSum, testing::ValuesIn(signalCases()),
-                         [](const testing::TestParamInfo<SignalCase>& info) { return caseName(info.param); });
+                         [](const testing::TestParamInfo<SignalCase>& test) { return caseName(test.param); });
 
 // The comparison sees a wrong tail: a response with one tap of the tail
 // moved by a thousandth of the largest differs by far more than the bound.
@@ -235,10 +235,10 @@ TEST_P(CabinetOutput, FloatOutputStaysWithinTheBound)
 INSTANTIATE_TEST_SUITE_P(Passages, CabinetOutput,
                          testing::Values(PassageCase { 44100.0, 0.2f, 0 }, PassageCase { 48000.0, 0.5f, 2 },
                                          PassageCase { 48000.0, 1.0f, 1 }, PassageCase { 96000.0, 0.7f, 2 }),
-                         [](const testing::TestParamInfo<PassageCase>& info) {
-                             return std::to_string(static_cast<int>(info.param.rate)) + "Hz_drive"
-                                    + std::to_string(static_cast<int>(10 * info.param.ampDrive)) + "_model"
-                                    + std::to_string(info.param.model);
+                         [](const testing::TestParamInfo<PassageCase>& test) {
+                             return std::to_string(static_cast<int>(test.param.rate)) + "Hz_drive"
+                                    + std::to_string(static_cast<int>(10 * test.param.ampDrive)) + "_model"
+                                    + std::to_string(test.param.model);
                          });
 
 // Silence: after the input stops, the convolver comes to rest with every

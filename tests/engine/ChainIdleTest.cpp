@@ -284,7 +284,7 @@ TEST_P(ChainIdle, ShortcutGivesTheFullPathsOutputAndState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ChainIdle, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
 // Renders the script (without its checks) on the synth; returns left then right.
 std::vector<float> renderScript(Synth& synth, const Case& c)
@@ -360,7 +360,7 @@ std::vector<Case> flushCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, IdleFlush, testing::ValuesIn(flushCases()),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
 // After a note has rung out with every effect on, the flush lets every stage
 // rest (the shortcut runs); without it the filters keep circulating values

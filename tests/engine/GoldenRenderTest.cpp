@@ -279,7 +279,7 @@ TEST_P(GoldenRender, OutputIsBitForBitTheRecordedOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Performances, GoldenRender, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
 // The voices run side by side in the widest build the machine has; every
 // narrower build it can run gives the same output.

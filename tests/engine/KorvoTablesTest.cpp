@@ -168,7 +168,9 @@ TEST(KorvoTables, BellKeysAndDefaults)
     {
         const bool bellKey = (k >= 40 && k <= 54) || k >= 58;
         if (!bellKey)
+        {
             EXPECT_EQ(v.trimBell[k], -60.0f) << "key " << k;
+        }
         EXPECT_EQ(v.bellSoftKey[k], v.bellRatioKey[k]) << "key " << k;
     }
     struct Group

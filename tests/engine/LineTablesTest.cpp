@@ -111,7 +111,9 @@ TEST(LineTables, WholeTableShape)
                 dbMin = std::min(dbMin, db[v]);
                 dbMax = std::max(dbMax, db[v]);
                 if (v > 0)
+                {
                     EXPECT_GE(db[v], db[v - 1]) << "key " << k << " line " << j << " velocity " << v;
+                }
             }
         }
     EXPECT_EQ(absent, 840);

@@ -197,7 +197,9 @@ TEST_P(NoiseAhead, ChunksGiveWhatEachVoiceOnItsOwnGives)
             EXPECT_EQ(x.bankY1[0], y.bankY1[0]) << "record " << r;
         }
         if (chunk == 0)
+        {
             EXPECT_GT(sounding, 16);
+        }
     }
     int ended = 0;
     for (const int r : records)
@@ -207,9 +209,9 @@ TEST_P(NoiseAhead, ChunksGiveWhatEachVoiceOnItsOwnGives)
 
 INSTANTIATE_TEST_SUITE_P(Lanes, NoiseAhead,
                          testing::Values(InstructionSet::baseline, InstructionSet::avx2, InstructionSet::avx512),
-                         [](const testing::TestParamInfo<InstructionSet>& info) {
-                             return std::string(info.param == InstructionSet::baseline ? "Baseline"
-                                                : info.param == InstructionSet::avx2   ? "Avx2"
+                         [](const testing::TestParamInfo<InstructionSet>& test) {
+                             return std::string(test.param == InstructionSet::baseline ? "Baseline"
+                                                : test.param == InstructionSet::avx2   ? "Avx2"
                                                                                         : "Avx512");
                          });
 

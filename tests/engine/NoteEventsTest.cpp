@@ -101,7 +101,9 @@ TEST(NoteOn, SilentStrikeStillSetsUpTheVoice)
         EXPECT_EQ(v.airLevel, 0.0);
         EXPECT_EQ(v.tickLevel, 0.0);
         if (voicingMut(model).bankCount == 0)
+        {
             EXPECT_EQ(v.noiseLevel, 0.0); // the plain hammer noise scales with the velocity
+        }
         EXPECT_TRUE(v.active);
         EXPECT_TRUE(v.keyDown);
         for (const Mode& m : v.modes)

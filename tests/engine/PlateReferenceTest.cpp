@@ -157,4 +157,4 @@ TEST_P(PlateReference, MatchesTheHistoryModel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PlateReference, ::testing::Values(29761.0, 44100.0, 48000.0, 96000.0),
-    [](const ::testing::TestParamInfo<double>& info) { return std::to_string(static_cast<int>(info.param)); });
+    [](const ::testing::TestParamInfo<double>& test) { return std::to_string(static_cast<int>(test.param)); });

@@ -31,7 +31,9 @@ TEST(Preparation, DecimatorIsANormalisedHalfBand)
         sum += synth->fir[i];
         EXPECT_NEAR(synth->fir[i], synth->fir[kFirTaps - 1 - i], 1e-15) << "tap " << i;
         if (i != 31 && (i - 31) % 2 == 0)
+        {
             EXPECT_NEAR(synth->fir[i], 0.0, 1e-15) << "tap " << i;
+        }
     }
     EXPECT_NEAR(sum, 1.0, 1e-12);
 }

@@ -81,7 +81,9 @@ TEST(RandomPlay, LongRandomSessionStaysFiniteAndBounded)
             if (b % 50 == 0)
             {
                 if (b > 0)
+                {
                     ASSERT_LE(segmentPeak, reach()) << "block " << b;
+                }
                 segmentPeak = 0.0f;
                 synth->setParams(randomParams(rng));
             }

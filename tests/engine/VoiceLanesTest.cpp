@@ -222,6 +222,6 @@ TEST_P(VoiceLanes, MatchTheVoicesRenderedOneAtATime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Performances, VoiceLanes, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Case>& test) { return std::string(test.param.name); });
 
 } // namespace

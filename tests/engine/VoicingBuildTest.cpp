@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VoicingScalars,
         ScalarCase { "thudDecayMs", [](const Voicing& v) { return v.thudDecayMs; }, 10.0f, 10.0f, 23.46867f },
         ScalarCase { "thudTailMs", [](const Voicing& v) { return v.thudTailMs; }, 300.0f, 300.0f, 192.0923f },
         ScalarCase { "thudVelCurve", [](const Voicing& v) { return v.thudVelCurve; }, 0.0f, 0.0f, -1.75244f }),
-    [](const ::testing::TestParamInfo<ScalarCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ScalarCase>& test) { return test.param.name; });
 
 // Mark I and Mark II sound from their scalars alone.
 TEST(VoicingBuild, MarkVoicingsHaveNoPerKeyData)

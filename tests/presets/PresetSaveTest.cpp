@@ -87,12 +87,12 @@ TEST_F(PresetSaveTest, SaveMakesThePresetCurrentAndLoadRestoresIt)
     EXPECT_EQ(bytesOf(manager->snapshot), stateOf(processor));
 
     const auto file = presetFolder.getChildFile("Mine.qlpreset");
-    const auto root = PresetManager::parsePreset(file);
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->getTagName(), "QLPreset");
-    EXPECT_EQ(root->getStringAttribute("name"), "Mine");
-    ASSERT_EQ(root->getNumChildElements(), 1);
-    EXPECT_EQ(root->getChildElement(0)->getTagName(), "params");
+    const auto written = PresetManager::parsePreset(file);
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->getTagName(), "QLPreset");
+    EXPECT_EQ(written->getStringAttribute("name"), "Mine");
+    ASSERT_EQ(written->getNumChildElements(), 1);
+    EXPECT_EQ(written->getChildElement(0)->getTagName(), "params");
 
     // A program change through the processor leaves the manager alone.
     processor.loadFactoryProgram(0);

@@ -17,8 +17,8 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        if (const char* home = std::getenv("HOME"))
-            previousHome = home;
+        if (const char* current = std::getenv("HOME"))
+            previousHome = current;
         home = root.getChildFile("home");
         ASSERT_TRUE(home.createDirectory().wasOk());
         setenv("HOME", home.getFullPathName().toRawUTF8(), 1);

@@ -45,9 +45,13 @@ TEST(MidiDecoding, MessagesToEngineOperations)
         const MidiAction action = decodeMidi(c.bytes.data(), static_cast<int>(c.bytes.size()));
         EXPECT_EQ(action.kind, c.kind);
         if (c.kind == MidiAction::noteOn || c.kind == MidiAction::noteOff)
+        {
             EXPECT_EQ(action.note, c.note);
+        }
         if (c.kind == MidiAction::pedal)
+        {
             EXPECT_EQ(action.down, c.down);
+        }
     }
 }
 

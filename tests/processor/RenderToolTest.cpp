@@ -180,7 +180,7 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
     writeMidi(file("in.mid"), 0);
     ASSERT_TRUE(writeBytes(file("text.mid"), "this is not a MIDI file"));
     ASSERT_TRUE(writeBytes(file("text.state"), "<Parameters/> is not a state"));
-    ASSERT_TRUE(writeBytes(file("other.state"), std::string("VC2!\x0d\0\0\0<NotOurs/>\0", 22)));
+    ASSERT_TRUE(writeBytes(file("other.state"), std::string("VC2!\x0a\0\0\0<NotOurs/>\0", 19)));
     {
         std::string kept = "<params>";
         for (int i = 0; i < 2000; ++i)
