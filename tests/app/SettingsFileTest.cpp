@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, UnsafeSettingsEntry,
                          ::testing::Values(UnsafeEntry { "Pipe", makePipe },
                                            UnsafeEntry { "LinkToEndlessDevice", makeLinkToEndlessDevice },
                                            UnsafeEntry { "DeepNesting", makeDeepNesting }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<UnsafeEntry>& entry) { return std::string(entry.param.name); });
 
 // A value that the framework parses as XML (at start for "audioSetup", when
 // saving for every value) holding escaped text nested far too deep.

@@ -491,7 +491,9 @@ TEST_F(PresetMenuTest, EachItemActsOnTheEntryCurrentWhenTheMenuOpened)
                 const juce::String proposed = c.detail;
                 EXPECT_EQ(files->isSaveMode(), proposed.isNotEmpty());
                 if (files->isSaveMode())
+                {
                     EXPECT_EQ(files->getSelectedFile(0).getFileName(), proposed);
+                }
             }
 
             bar().chooser.reset();

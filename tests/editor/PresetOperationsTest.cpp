@@ -486,7 +486,9 @@ TEST_F(PresetOperationsTest, ChoosersStartInTheDocumentsFolderOrElseInTheHomeFol
         const HomeFolder homeFolder(home);
 
         if (*c.documents != 0)
+        {
             ASSERT_TRUE(home.getChildFile(c.documents).createDirectory().wasOk());
+        }
 
         if (*c.userDirs != 0)
         {
