@@ -180,7 +180,10 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
     writeMidi(file("in.mid"), 0);
     ASSERT_TRUE(writeBytes(file("text.mid"), "this is not a MIDI file"));
     ASSERT_TRUE(writeBytes(file("text.state"), "<Parameters/> is not a state"));
-    ASSERT_TRUE(writeBytes(file("other.state"), std::string("VC2!\x0d\0\0\0<NotOurs/>\0", 22)));
+    // A well-formed wrapper around another document: its length (11) counts
+    // the text and the closing zero, which is the literal's own.
+    constexpr char kOtherRoot[] = "VC2!\x0b\0\0\0<NotOurs/>";
+    ASSERT_TRUE(writeBytes(file("other.state"), std::string(kOtherRoot, sizeof kOtherRoot)));
     ASSERT_EQ(mkfifo(path("fifo").toRawUTF8(), 0600), 0);
     ASSERT_TRUE(writeBytes(file("huge"), "x"));
     ASSERT_EQ(truncate(path("huge").toRawUTF8(), 3'000'000'000LL), 0); // sparse
