@@ -33,7 +33,7 @@ void showDeviceTypeWhenNothingOpened(juce::AudioDeviceManager& devices)
 
 KorvoStandaloneApp::~KorvoStandaloneApp()
 {
-    mainWindow = nullptr;
+    deleteWindow();
     settings = nullptr;
 }
 
@@ -62,14 +62,29 @@ void KorvoStandaloneApp::initialise(const juce::String&)
 
 void KorvoStandaloneApp::shutdown()
 {
+    quitRetry.cancel();
+
     // The window stores its position and deletes the holder, which stores
     // the audio setup; only then is the file written.
-    mainWindow = nullptr;
+    deleteWindow();
 
     if (settings != nullptr)
         settings->saveIfNeeded();
 
     settings = nullptr;
+}
+
+void KorvoStandaloneApp::deleteWindow()
+{
+    if (mainWindow == nullptr)
+        return;
+
+    // Whatever ended the message loop (the close button, a quit request, an
+    // interrupt), dialogs still open or dismissed but not yet deleted would
+    // otherwise outlive the holder they point into, until the framework's
+    // own shutdown deletes them.
+    deleteModalComponentsNow();
+    mainWindow = nullptr;
 }
 
 void KorvoStandaloneApp::systemRequestedQuit()
@@ -80,8 +95,5 @@ void KorvoStandaloneApp::systemRequestedQuit()
         return;
     }
 
-    juce::Timer::callAfterDelay(kQuitRetryMs, [] {
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
-    });
+    quitRetry.schedule();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/QuitRequest.h"
 #include "app/StandaloneWindow.h"
 
 // The desktop application: one instance, one window holding the instrument.
@@ -19,4 +20,11 @@ public:
 
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
+
+private:
+    // Deletes the window and with it the holder, the framework's modal
+    // components first.
+    void deleteWindow();
+
+    QuitRetry quitRetry { [this] { systemRequestedQuit(); } };
 };

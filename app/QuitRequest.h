@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/StandaloneWindow.h"
 
 // What a quit request does before the application either quits or asks again.
@@ -18,3 +20,29 @@ inline constexpr int kQuitRetryMs = 100;
 // first, to leave its modal state with the result 0. The editor's overlays
 // are plain child components and stay as they are.
 QuitStep prepareQuit(juce::StandaloneFilterWindow* window);
+
+// The one pending retry of a quit request, kQuitRetryMs after it was
+// scheduled. Its owner ends it: a retry still pending when the message loop
+// stops goes with the owner, where a fire-and-forget delayed call would never
+// be deleted.
+class QuitRetry : private juce::Timer
+{
+public:
+    explicit QuitRetry(std::function<void()> retry);
+
+    // Schedules the retry, or moves a pending one to kQuitRetryMs from now.
+    void schedule();
+    void cancel();
+
+private:
+    void timerCallback() override;
+
+    std::function<void()> retry;
+};
+
+// Tells every modal component of the framework to leave its modal state, then
+// deletes at once, instead of on a later message, those the framework owns
+// (dialog windows, message boxes, menus), including ones already dismissed
+// and waiting for that message. The settings dialog points into the holder:
+// call this before the window and its holder go.
+void deleteModalComponentsNow();

@@ -1,5 +1,7 @@
 // Quit requests: the stored state, the framework's modal components, the
 // retry and the close button.
+#include <functional>
+
 #include "app/QuitRequest.h"
 #include "editor/ui/Overlay.h"
 #include "tests/app/AppTestSupport.h"
@@ -86,6 +88,36 @@ TEST_P(QuitWithModal, CloseButtonStoresTheStateAndQuitsAtOnce)
     app->mainWindow->closeButtonPressed();
     EXPECT_TRUE(quitRequested());
     EXPECT_TRUE(stateStored());
+}
+
+// However the message loop ended, shutdown deletes the framework's modal
+// windows while the holder they point into still exists: none is left for
+// the framework's own shutdown to delete after the holder has gone.
+TEST_P(QuitWithModal, ShutdownDeletesThemHoweverTheLoopEnded)
+{
+    const struct
+    {
+        const char* road;
+        std::function<void(KorvoStandaloneApp&)> endLoop;
+    } roads[] {
+        { "close button", [](KorvoStandaloneApp& a) { a.mainWindow->closeButtonPressed(); } },
+        { "quit request, loop stopped before its retry",
+          [](KorvoStandaloneApp& a) {
+              a.systemRequestedQuit();
+              juce::JUCEApplicationBase::quit();
+          } },
+        { "loop stopped from outside", [](KorvoStandaloneApp&) { juce::JUCEApplicationBase::quit(); } },
+    };
+    for (const auto& r : roads)
+    {
+        start();
+        open();
+        ASSERT_FALSE(HasFatalFailure()) << r.road;
+        r.endLoop(*app);
+        stop();
+        EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), 0) << r.road;
+        EXPECT_EQ(modalCount(), 0) << r.road;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modals, QuitWithModal,
