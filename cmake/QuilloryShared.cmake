@@ -51,6 +51,12 @@ target_link_libraries(quillory_framework
 if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
     target_link_libraries(quillory_framework PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 endif()
+# The asan build checks the framework's memory use (a dialog outliving what it
+# points into shows up inside the framework's own code) but leaves undefined
+# behaviour to our own code: the framework then compiles in far less time.
+if(QUILLORY_ASAN)
+    target_compile_options(quillory_framework PRIVATE -fno-sanitize=undefined)
+endif()
 
 function(quillory_link_framework target)
     target_link_libraries(${target} PRIVATE quillory_framework quillory_warnings)
