@@ -28,10 +28,7 @@ for name in "Warm Room" "Trident Bells"; do
 done
 
 window=
-shot() {
-    xwd -id "$window" -silent >"$work/$1.xwd" || fail "xwd failed"
-    python3 "$topng" "$work/$1.xwd" "$out/$1.png" || fail "no PNG for $1"
-}
+. "$(dirname "$0")/host-state.sh"
 
 HOME="$work/home" "$host" "$work/result" &
 hostpid=$!
@@ -40,19 +37,6 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name "Quillory test ho
 [ -n "$window" ] || fail "the host window never appeared"
 sleep 0.5
 
-# Waits (bounded) until the host reports a line of its state.
-seen() {
-    for _ in $(seq 1 "$2"); do
-        grep -qxF "$1" "$work/result.state" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-waitfor() {
-    seen "$1" 150 && return 0
-    cat "$work/result.state" >&2
-    fail "never saw $1"
-}
 # Clicks at x y until the host reports the line (a click can get lost while
 # the X server is busy), three tries at most.
 clickfor() {

@@ -49,10 +49,7 @@ xdotool search --classname openbox >/dev/null 2>&1 || fail "openbox never took o
 presets="$work/home/.config/NORVELL/Quillory/Presets"
 name="Menu Save"
 
-shot() {
-    xwd -id "$window" -silent >"$work/$1.xwd" || fail "xwd failed"
-    python3 "$topng" "$work/$1.xwd" "$out/$1.png" || fail "no PNG for $1"
-}
+. "$(dirname "$0")/host-state.sh"
 
 HOME="$work/home" "$host" "$work/result" &
 hostpid=$!
@@ -60,19 +57,6 @@ hostpid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name "Quillory test host" | head -n 1)
 [ -n "$window" ] || fail "the host window never appeared"
 
-# Waits (bounded) until the host reports a line of its state.
-seen() {
-    for _ in $(seq 1 "$2"); do
-        grep -qxF "$1" "$work/result.state" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
-waitfor() {
-    seen "$1" 150 && return 0
-    cat "$work/result.state" >&2
-    fail "never saw $1"
-}
 state() { grep "^$1=" "$work/result.state" 2>/dev/null | cut -d= -f2-; }
 
 # The editor at 1600 x 900 inside the window manager's frame; points below are

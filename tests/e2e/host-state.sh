@@ -1,0 +1,26 @@
+# Shared by the end-to-end scripts, sourced after they set $work (scratch
+# folder), $out (screenshots), $topng (the xwd-to-PNG script) and $window, and
+# define fail. The test host writes its state to $work/result.state, one
+# "key=value" line each.
+
+# A screenshot of the host window as $out/NAME.png.
+shot() {
+    xwd -id "$window" -silent >"$work/$1.xwd" || fail "xwd failed"
+    python3 "$topng" "$work/$1.xwd" "$out/$1.png" || fail "no PNG for $1"
+}
+
+# Waits (bounded: $2 tenths of a second) until the host reports the line $1.
+seen() {
+    for _ in $(seq 1 "$2"); do
+        grep -qxF "$1" "$work/result.state" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# As seen, for up to 15 s, and fails the test when the line never comes.
+waitfor() {
+    seen "$1" 150 && return 0
+    cat "$work/result.state" >&2
+    fail "never saw $1"
+}
