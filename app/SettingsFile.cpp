@@ -23,15 +23,40 @@ bool isParsedAsXml(const juce::String& value)
 // rest of the file stays.
 void dropUnsafeXmlValues(juce::PropertiesFile& settings)
 {
-    const auto keys = settings.getAllProperties().getAllKeys();
+    // Keys and values side by side: looking a value up by its key searches.
+    const auto& all = settings.getAllProperties();
+    juce::StringArray unsafe;
 
-    for (const auto& key : keys)
+    for (int i = 0; i < all.size(); ++i)
     {
-        const auto value = settings.getValue(key);
+        const auto& value = all.getAllValues()[i];
 
         if (isParsedAsXml(value) && !storage::isSafeXmlText(value))
-            settings.removeValue(key);
+            unsafe.add(all.getAllKeys()[i]);
     }
+
+    for (const auto& key : unsafe)
+        settings.removeValue(key);
+}
+
+// In text that passed the checks, every element starts with '<' and its name;
+// close tags, comments and declarations start otherwise. A '<' can stand
+// elsewhere only inside a comment, which then counts as more elements.
+int elementCount(const juce::String& text)
+{
+    int count = 0;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+        if (p.getAndAdvance() == '<' && *p != '/' && *p != '!' && *p != '?')
+            ++count;
+
+    return count;
+}
+
+bool isReadable(const juce::File& file)
+{
+    const auto text = storage::loadSafeXmlText(file);
+    return text.has_value() && elementCount(*text) <= kMaxElements;
 }
 
 // A plain rename: it never opens either entry (the framework's move falls
@@ -79,8 +104,9 @@ std::unique_ptr<juce::PropertiesFile> open(const juce::File& folder)
     const auto file = fileIn(folder);
 
     // Read under the preset reader's rules: a pipe would block the start for
-    // ever, deep nesting overflows the framework's recursive parser.
-    if (file.exists() && !storage::isSafeXmlFile(file))
+    // ever, deep nesting overflows the framework's recursive parser, many
+    // values take the framework's reader quadratic time.
+    if (file.exists() && !isReadable(file))
         return openWithoutReading(file);
 
     auto result = std::make_unique<juce::PropertiesFile>(file, options());

@@ -11,6 +11,12 @@ namespace settings
 inline constexpr const char* kProductName = "Quillory";
 inline constexpr const char* kSuffix = ".settings";
 
+// The framework files each value of the settings file under its key after
+// searching the keys read before it, so reading takes time that grows with
+// the square of their count. The app writes six values, its device setup a
+// few elements more; a file with more elements than this is not read.
+inline constexpr int kMaxElements = 1024;
+
 // The framework's properties-file options: the product name and suffix, every
 // other option at its default (XML, saved 3 s after the last change).
 juce::PropertiesFile::Options options();
@@ -20,8 +26,9 @@ juce::File fileIn(const juce::File& folder);
 
 // Opens (and reads at once) the settings file in the given folder. A missing
 // or unreadable file gives empty settings; so does one that the preset reader
-// would refuse (no regular file, too large, text that fails its checks),
-// which is not even opened and is replaced by the first save. Values that the
+// would refuse (no regular file, too large, text that fails its checks) or
+// that holds more than kMaxElements elements, which the framework's reader
+// never opens and the first save replaces. Values that the
 // framework would parse as XML and that fail those checks are left out.
 std::unique_ptr<juce::PropertiesFile> open(const juce::File& folder);
 

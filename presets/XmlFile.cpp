@@ -25,6 +25,15 @@ bool isRegularFile(const juce::File& file)
     return std::filesystem::is_regular_file(toPath(file), error);
 }
 
+} // namespace
+
+bool isSafeXmlText(const juce::String& text)
+{
+    // The same checks that guard the processor's state, on the file's text as UTF-8.
+    const std::string utf8(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return isStrictUtf8(utf8) && isShallowWellFormedXml(utf8, maxXmlDepth, maxXmlNames);
+}
+
 std::optional<juce::String> loadSafeXmlText(const juce::File& file)
 {
     // A pipe or device could block the reader or never end.
@@ -37,20 +46,6 @@ std::optional<juce::String> loadSafeXmlText(const juce::File& file)
         return std::nullopt;
 
     return text;
-}
-
-} // namespace
-
-bool isSafeXmlText(const juce::String& text)
-{
-    // The same checks that guard the processor's state, on the file's text as UTF-8.
-    const std::string utf8(text.toRawUTF8(), text.getNumBytesAsUTF8());
-    return isStrictUtf8(utf8) && isShallowWellFormedXml(utf8, maxXmlDepth, maxXmlNames);
-}
-
-bool isSafeXmlFile(const juce::File& file)
-{
-    return loadSafeXmlText(file).has_value();
 }
 
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <juce_core/juce_core.h>
 
@@ -30,13 +31,12 @@ constexpr int maxXmlNames = 4096;
 // without bound on some malformed inputs.
 bool isSafeXmlText(const juce::String& text);
 
-// True when the file is a regular file of at most maxXmlFileBytes whose text
-// passes isSafeXmlText: what readXmlFile checks before it parses. A pipe,
-// device or folder is never opened.
-bool isSafeXmlFile(const juce::File& file);
+// The text of a regular file of at most maxXmlFileBytes when it passes
+// isSafeXmlText, else nothing. A pipe, device or folder is never opened.
+std::optional<juce::String> loadSafeXmlText(const juce::File& file);
 
-// The root element of an XML file, or null when the file fails isSafeXmlFile
-// or does not parse. Nothing outside the file itself is read.
+// The root element of an XML file, or null when loadSafeXmlText refuses it
+// or it does not parse. Nothing outside the file itself is read.
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file);
 
 // Writes the element with the default text format to a temporary file beside

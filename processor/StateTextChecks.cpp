@@ -16,8 +16,8 @@ namespace
 class XmlShapeCheck
 {
 public:
-    XmlShapeCheck(const std::string& text, int depthLimit, int nameLimit)
-        : p(text.c_str()), maxDepth(depthLimit), maxNames(nameLimit)
+    XmlShapeCheck(const std::string& text, int depthLimit, int nameLimit, std::string_view refusedPrefix)
+        : p(text.c_str()), maxDepth(depthLimit), maxNames(nameLimit), refusedAttributePrefix(refusedPrefix)
     {
     }
 
@@ -32,6 +32,7 @@ private:
     const char* p;
     const int maxDepth;
     const int maxNames;
+    const std::string_view refusedAttributePrefix;
     std::set<std::string_view> names; // every element and attribute name so far, viewing the text
     std::vector<std::string_view> attributeNames; // of the tag being read, viewing the text
     std::string value; // the attribute value being read, decoded
@@ -250,6 +251,8 @@ private:
             attributeNames.emplace_back(attributeStart, static_cast<size_t>(p - attributeStart));
             if (!addName(attributeNames.back()))
                 return false;
+            if (!refusedAttributePrefix.empty() && attributeNames.back().starts_with(refusedAttributePrefix))
+                return false;
             skipSpace();
             if (*p++ != '=')
                 return false;
@@ -400,7 +403,8 @@ bool isStrictUtf8(const std::string& text)
 }
 
 
-bool isShallowWellFormedXml(const std::string& text, int maxDepth, int maxNames)
+bool isShallowWellFormedXml(const std::string& text, int maxDepth, int maxNames,
+                            std::string_view refusedAttributePrefix)
 {
-    return XmlShapeCheck(text, maxDepth, maxNames).wellFormed();
+    return XmlShapeCheck(text, maxDepth, maxNames, refusedAttributePrefix).wellFormed();
 }

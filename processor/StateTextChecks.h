@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // Checks on the text of a state before the framework parses it.
 
@@ -30,5 +31,8 @@ bool hasOverflowingExponent(const std::string& text);
 // accepts malformed text in ways that are hard to bound, loops forever on
 // text after a processing instruction inside an element, and takes time
 // quadratic in the number of different names; text that passes this check
-// parses there to the same tree without any of that.
-bool isShallowWellFormedXml(const std::string& text, int maxDepth, int maxNames);
+// parses there to the same tree without any of that. With a refused
+// attribute prefix, an attribute whose name starts with it fails the check
+// too.
+bool isShallowWellFormedXml(const std::string& text, int maxDepth, int maxNames,
+                            std::string_view refusedAttributePrefix = {});

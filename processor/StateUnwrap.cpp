@@ -32,7 +32,7 @@ std::unique_ptr<juce::XmlElement> unwrapStateXml(const void* data, int sizeInByt
     const auto* zero = static_cast<const char*>(std::memchr(text, 0, available));
     const std::string copy(text, zero != nullptr ? static_cast<size_t>(zero - text) : available);
 
-    if (!isStrictUtf8(copy) || !isShallowWellFormedXml(copy, kMaxStateDepth, kMaxStateNames))
+    if (!isStrictUtf8(copy) || !isShallowWellFormedXml(copy, kMaxStateDepth, kMaxStateNames, kBinaryAttributePrefix))
         return {};
     return juce::parseXML(juce::String::fromUTF8(copy.c_str()));
 }

@@ -8,8 +8,9 @@
 // "VC2!", a 32-bit little-endian length N > 0, then the text (only as much of
 // it as the block holds). Null when the block is no such wrapper or its text
 // is not well-formed UTF-8 holding one well-formed element tree no deeper than
-// kMaxStateDepth with no more than kMaxStateNames different names (see
-// StateTextChecks.h). Never reads outside the block.
+// kMaxStateDepth with no more than kMaxStateNames different names and no
+// attribute named with kBinaryAttributePrefix (see StateTextChecks.h). Never
+// reads outside the block.
 std::unique_ptr<juce::XmlElement> unwrapStateXml(const void* data, int sizeInBytes);
 
 // The document of a state that the processor takes: unwrapStateXml, a root
@@ -28,6 +29,12 @@ inline constexpr const char* kKeyTuningTag = "KeyTuning";
 // The attributes of an element that the framework ties to a parameter.
 inline constexpr const char* kIdAttribute = "id";
 inline constexpr const char* kValueAttribute = "value";
+
+// The framework reads an attribute whose name starts with this into a block
+// of binary data of the size its value announces, unchecked: a negative size
+// ends the program, a huge one is written back in full with every state. The
+// processor writes no such attribute, so a state carrying one is refused.
+inline constexpr const char* kBinaryAttributePrefix = "base64:";
 
 // A state nests four levels deep; the limit keeps the framework's recursive
 // parser and tree copies far from the end of any thread's stack.

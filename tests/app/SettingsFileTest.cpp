@@ -326,10 +326,21 @@ void makeDeepNesting(const juce::File& where)
                                       + juce::String::repeatedString("</a>", kDeepNesting) + "</VALUE></PROPERTIES>"));
 }
 
+// Each value is filed after a search of those before it: 80,000 short
+// values (2.5 MB) took the framework's reader 43 s.
+void makeManyValues(const juce::File& where)
+{
+    juce::String text = "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/><VALUE name=\"windowY\" val=\"5\"/>";
+    for (int i = 2; i < settings::kMaxElements; ++i)
+        text << "<VALUE name=\"k" << i << "\" val=\"\"/>";
+    ASSERT_TRUE(where.replaceWithText(text + "</PROPERTIES>"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Entries, UnsafeSettingsEntry,
                          ::testing::Values(UnsafeEntry { "Pipe", makePipe },
                                            UnsafeEntry { "LinkToEndlessDevice", makeLinkToEndlessDevice },
-                                           UnsafeEntry { "DeepNesting", makeDeepNesting }),
+                                           UnsafeEntry { "DeepNesting", makeDeepNesting },
+                                           UnsafeEntry { "ManyValues", makeManyValues }),
                          [](const testing::TestParamInfo<UnsafeEntry>& entry) { return std::string(entry.param.name); });
 
 // A value that the framework parses as XML (at start for "audioSetup", when

@@ -7,6 +7,7 @@
 shot() {
     xwd -id "$window" -silent >"$work/$1.xwd" || fail "xwd failed"
     python3 "$topng" "$work/$1.xwd" "$out/$1.png" || fail "no PNG for $1"
+    rm -f "$work/$1.xwd"
 }
 
 # Waits (bounded: $2 tenths of a second) until the host reports the line $1.

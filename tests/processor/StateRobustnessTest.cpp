@@ -315,6 +315,13 @@ TEST_F(StateRobustness, KeptContentIsBounded)
         // Only the last element naming a parameter is tied to it.
         { "copies of a parameter's element", params("", repeat("<PARAM id=\"volume\" value=\"1\"/>", kMaxKeptStateElements + 1)), false },
         { "a parameter's value padded to 8 MB", params("", "<PARAM id=\"volume\" value=\"0.5" + std::string(8 << 20, '0') + "\"/>"), false },
+        // Attributes that the framework would read as binary data of the size
+        // their text announces, wherever they stand.
+        { "a binary attribute announcing 100 MB", params("", "<Extra base64:v=\"100000000.\"/>"), false },
+        { "a binary attribute announcing a negative size", params("", "<Extra base64:v=\"-1.\"/>"), false },
+        { "a binary attribute on the root", params(" base64:v=\"4.AAAA\"", ""), false },
+        { "a binary attribute in the key tuning", params("", "<KeyTuning base64:v=\"-1.\">" + models(3) + "</KeyTuning>"), false },
+        { "the prefix elsewhere in a name or value", params(" xbase64:v=\"base64:1.\"", "<Extra v=\"base64:-1.\"/>"), true },
     };
     for (const auto& c : cases)
     {
