@@ -71,14 +71,7 @@ xdotool key Return
 waitfor "browser=0"
 shot bar-after
 
-touch "$work/result.quit"
-for _ in $(seq 1 100); do
-    kill -0 "$hostpid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$hostpid" 2>/dev/null && fail "the host did not quit"
-wait "$hostpid"
-hostpid=
+quit_host
 
 name=$(cat "$work/result" 2>/dev/null)
 echo "screenshots: $out"

@@ -1,7 +1,7 @@
 # Shared by the end-to-end scripts, sourced after they set $work (scratch
-# folder), $out (screenshots), $topng (the xwd-to-PNG script) and $window, and
-# define fail. The test host writes its state to $work/result.state, one
-# "key=value" line each.
+# folder), $out (screenshots), $topng (the xwd-to-PNG script), $window and
+# $hostpid, and define fail. The test host writes its state to
+# $work/result.state, one "key=value" line each.
 
 # A screenshot of the host window as $out/NAME.png.
 shot() {
@@ -24,4 +24,17 @@ waitfor() {
     seen "$1" 150 && return 0
     cat "$work/result.state" >&2
     fail "never saw $1"
+}
+
+# Asks the host to quit, waits up to 10 s for it to end, and fails the test
+# when it does not.
+quit_host() {
+    touch "$work/result.quit"
+    for _ in $(seq 1 100); do
+        kill -0 "$hostpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$hostpid" 2>/dev/null && fail "the host did not quit"
+    wait "$hostpid"
+    hostpid=
 }

@@ -159,14 +159,7 @@ for _ in $(seq 1 30); do
 done
 [ -e "$file" ] && fail "the confirmed delete left $file"
 
-touch "$work/result.quit"
-for _ in $(seq 1 100); do
-    kill -0 "$hostpid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$hostpid" 2>/dev/null && fail "the host did not quit"
-wait "$hostpid"
-hostpid=
+quit_host
 
 echo "screenshots: $out"
 echo "saved, kept on Escape and deleted on a confirmed delete: '$name'"
