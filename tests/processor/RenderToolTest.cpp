@@ -181,18 +181,8 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
     ASSERT_TRUE(writeBytes(file("text.mid"), "this is not a MIDI file"));
     ASSERT_TRUE(writeBytes(file("text.state"), "<Parameters/> is not a state"));
     ASSERT_TRUE(writeBytes(file("other.state"), std::string("VC2!\x0a\0\0\0<NotOurs/>\0", 19)));
-    {
-        std::string kept = "<params>";
-        for (int i = 0; i < 2000; ++i)
-            kept += "<Extra/>";
-        kept += "</params>";
-        juce::MemoryOutputStream block;
-        block.writeInt(0x21324356);
-        block.writeInt(static_cast<int>(kept.size()));
-        block.write(kept.data(), kept.size());
-        block.writeByte(0);
-        ASSERT_TRUE(file("keeps-too-much.state").replaceWithData(block.getData(), block.getDataSize()));
-    }
+    const auto keepsTooMuch = wrapXml("<params>" + juce::String::repeatedString("<Extra/>", 2000) + "</params>");
+    ASSERT_TRUE(file("keeps-too-much.state").replaceWithData(keepsTooMuch.getData(), keepsTooMuch.getSize()));
     ASSERT_EQ(mkfifo(path("fifo").toRawUTF8(), 0600), 0);
     ASSERT_TRUE(writeBytes(file("huge"), "x"));
     ASSERT_EQ(truncate(path("huge").toRawUTF8(), 3'000'000'000LL), 0); // sparse
