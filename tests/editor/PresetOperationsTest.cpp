@@ -1,9 +1,7 @@
 // The preset bar's operations: saving, the name dialog and its refusals,
 // deleting, importing and exporting preset files, and the dialogs they show.
-#include <cstdlib>
-#include <string>
-
 #include "tests/editor/PresetUiTestSupport.h"
+#include "tests/support/ScopedHome.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace
@@ -431,21 +429,6 @@ TEST_F(PresetOperationsTest, ExportReportsACopyThatCannotBeMade)
               std::make_pair(juce::String("Export"), "Cannot write " + dest.getFullPathName()));
 }
 
-// HOME pointed at another folder for as long as it lives.
-class HomeFolder
-{
-public:
-    explicit HomeFolder(const juce::File& folder) : before(std::getenv("HOME"))
-    {
-        setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~HomeFolder() { setenv("HOME", before.c_str(), 1); }
-
-private:
-    const std::string before;
-};
-
 // The browser of the framework's own chooser dialog on show, or null.
 juce::FileBrowserComponent* shownChooserBrowser()
 {
@@ -483,7 +466,7 @@ TEST_F(PresetOperationsTest, ChoosersStartInTheDocumentsFolderOrElseInTheHomeFol
         SCOPED_TRACE(c.label);
         const auto home = scratch.getChildFile(c.label);
         ASSERT_TRUE(home.createDirectory().wasOk());
-        const HomeFolder homeFolder(home);
+        const test_support::ScopedHome homeFolder(home);
 
         if (*c.documents != 0)
         {

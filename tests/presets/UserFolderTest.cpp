@@ -1,40 +1,36 @@
 #include "tests/presets/PresetTestSupport.h"
 
-#include <cstdlib>
+#include <optional>
 
 #include "presets/AppGroupContainer.h"
 #include "presets/UserFolder.h"
+#include "tests/support/ScopedHome.h"
 
 namespace presets_test
 {
 namespace
 {
 
-// Points HOME at a scratch folder; the framework reads it on every lookup.
+// Points HOME at a scratch folder.
 class UserFolderTest : public TempFolderTest
 {
 protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        if (const char* current = std::getenv("HOME"))
-            previousHome = current;
         home = root.getChildFile("home");
         ASSERT_TRUE(home.createDirectory().wasOk());
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+        homeFolder.emplace(home);
     }
 
     void TearDown() override
     {
-        if (previousHome.has_value())
-            setenv("HOME", previousHome->c_str(), 1);
-        else
-            unsetenv("HOME");
+        homeFolder.reset();
         TempFolderTest::TearDown();
     }
 
-    std::optional<std::string> previousHome;
     juce::File home;
+    std::optional<test_support::ScopedHome> homeFolder;
 };
 
 TEST_F(UserFolderTest, FallsBackToTheMakersFolderAndCreatesIt)
