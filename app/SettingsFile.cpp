@@ -1,5 +1,6 @@
 #include "app/SettingsFile.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "presets/XmlFile.h"
@@ -9,6 +10,12 @@ namespace settings
 
 namespace
 {
+
+// The framework's properties-file layout.
+constexpr const char* kRootTag = "PROPERTIES";
+constexpr const char* kValueTag = "VALUE";
+constexpr const char* kNameAttribute = "name";
+constexpr const char* kValueAttribute = "val";
 
 // The framework parses a value as XML when it starts with '<' after white
 // space: every value when the file is saved, "audioSetup" at start. Any
@@ -39,24 +46,28 @@ void dropUnsafeXmlValues(juce::PropertiesFile& settings)
         settings.removeValue(key);
 }
 
-// In text that passed the checks, every element starts with '<' and its name;
-// close tags, comments and declarations start otherwise. A '<' can stand
-// elsewhere only inside a comment, which then counts as more elements.
-int elementCount(const juce::String& text)
+// Fills the settings from the file's text as the framework's own reader
+// would: each "VALUE" of a "PROPERTIES" root under its "name", an XML child
+// as its single-line text, else the "val" attribute.
+void loadValues(const juce::String& text, juce::PropertiesFile& settings)
 {
-    int count = 0;
+    const auto root = juce::XmlDocument(text).getDocumentElementIfTagMatches(kRootTag);
 
-    for (auto p = text.getCharPointer(); !p.isEmpty();)
-        if (p.getAndAdvance() == '<' && *p != '/' && *p != '!' && *p != '?')
-            ++count;
+    if (root == nullptr)
+        return;
 
-    return count;
-}
+    for (auto* value : root->getChildWithTagNameIterator(kValueTag))
+    {
+        const auto name = value->getStringAttribute(kNameAttribute);
 
-bool isReadable(const juce::File& file)
-{
-    const auto text = storage::loadSafeXmlText(file);
-    return text.has_value() && elementCount(*text) <= kMaxElements;
+        if (name.isEmpty())
+            continue;
+
+        const auto* child = value->getFirstChildElement();
+        settings.getAllProperties().set(
+            name, child != nullptr ? child->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                   : value->getStringAttribute(kValueAttribute));
+    }
 }
 
 // A plain rename: it never opens either entry (the framework's move falls
@@ -66,18 +77,25 @@ bool rename(const juce::File& from, const juce::File& to)
     return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
 }
 
-// The framework reads the file as soon as the settings object is made, so a
-// refused file steps aside for that moment and then comes back: it stays as
-// it is until the first save replaces it, as a corrupt file is replaced. The
-// save writes a new file and renames it over the entry, which opens no pipe
-// and writes into no device. When the file cannot step aside, the settings
-// live in memory only and are never saved.
+// The framework reads the file by its name as soon as the settings object is
+// made; it must never see the entry, which may have changed since we read it.
+// So the entry steps aside for that moment and then comes back: renaming
+// opens neither. A refused file stays as it is until the first save replaces
+// it, as a corrupt file is replaced; the save writes a new file and renames it
+// over the entry, which opens no pipe and writes into no device. When the
+// entry cannot step aside, the settings live in memory only and are never
+// saved.
 std::unique_ptr<juce::PropertiesFile> openWithoutReading(const juce::File& file)
 {
-    const auto aside = file.getParentDirectory().getNonexistentChildFile("." + file.getFileName() + "-refused",
+    const auto aside = file.getParentDirectory().getNonexistentChildFile("." + file.getFileName() + "-aside",
                                                                           ".tmp", false);
     if (!rename(file, aside))
+    {
+        if (errno == ENOENT)
+            return std::make_unique<juce::PropertiesFile>(file, options());
+
         return std::make_unique<juce::PropertiesFile>(juce::File(), options());
+    }
 
     auto result = std::make_unique<juce::PropertiesFile>(file, options());
     rename(aside, file);
@@ -103,13 +121,17 @@ std::unique_ptr<juce::PropertiesFile> open(const juce::File& folder)
 {
     const auto file = fileIn(folder);
 
-    // Read under the preset reader's rules: a pipe would block the start for
-    // ever, deep nesting overflows the framework's recursive parser, many
-    // values take the framework's reader quadratic time.
-    if (file.exists() && !isReadable(file))
-        return openWithoutReading(file);
+    // Read once, through its descriptor and under the preset reader's rules: a
+    // pipe would block the start for ever, a file that never ends would fill
+    // the memory, deep nesting overflows the framework's recursive parser,
+    // many values take the framework's reader quadratic time.
+    const auto text = storage::loadSafeXmlText(file, { storage::maxXmlFileBytes, static_cast<size_t>(kMaxElements) });
 
-    auto result = std::make_unique<juce::PropertiesFile>(file, options());
+    auto result = openWithoutReading(file);
+
+    if (text.has_value())
+        loadValues(*text, *result);
+
     dropUnsafeXmlValues(*result);
     return result;
 }

@@ -24,12 +24,13 @@ juce::PropertiesFile::Options options();
 // "Quillory.settings" in the given folder.
 juce::File fileIn(const juce::File& folder);
 
-// Opens (and reads at once) the settings file in the given folder. A missing
-// or unreadable file gives empty settings; so does one that the preset reader
-// would refuse (no regular file, too large, text that fails its checks) or
-// that holds more than kMaxElements elements, which the framework's reader
-// never opens and the first save replaces. Values that the
-// framework would parse as XML and that fail those checks are left out.
+// Opens the settings file in the given folder and reads it at once, once,
+// through the preset reader; the framework's own reader never sees it. A
+// missing or unreadable file gives empty settings; so does one that the
+// preset reader refuses (no regular file, too large, text that fails its
+// checks) or that holds more than kMaxElements elements, and the first save
+// replaces it. Values that the framework would parse as XML and that fail
+// those checks are left out.
 std::unique_ptr<juce::PropertiesFile> open(const juce::File& folder);
 
 } // namespace settings

@@ -234,13 +234,14 @@ juce::PopupMenu PresetBar::buildMenu(bool userPresetCurrent)
 void PresetBar::showMenu()
 {
     std::vector<PresetInfo> list;
-    const auto* cur = currentInfo(list);
-    const bool user = cur != nullptr && !cur->factory;
+    currentInfo(list);
 
-    auto menu = buildMenu(user);
-
+    // Delete and Export act on the very file the player loaded or saved, even
+    // where other files carry the same name, and on none when it is unknown.
     // The entry acted on is the one that was current when the menu opened.
-    const PresetInfo entry = cur != nullptr ? *cur : PresetInfo {};
+    const auto* own = processor.presets().currentFileEntry(list);
+    auto menu = buildMenu(own != nullptr);
+    const PresetInfo entry = own != nullptr ? *own : PresetInfo {};
     const juce::Component::SafePointer<PresetBar> self(this);
 
     // The menu lies inside the editor, not in a window of its own: a click in

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "editor/PresetBar.h"
+#include "presets/RegularFile.h"
 #include "presets/XmlFile.h"
 #include "processor/MarloAudioProcessor.h"
 
@@ -134,6 +135,7 @@ void PresetBar::saveAs()
 
     auto dialog = std::make_unique<ui::Dialog>("A name for the current sound:", "Save", true, initial, std::move(onName));
     auto& field = dialog->editor;
+    field.setInputRestrictions(kMaxPresetNameLength);
     ui::Overlay::show(*editor, std::move(dialog), "Save preset");
 
     // Typing replaces the suggested name.
@@ -206,7 +208,8 @@ void PresetBar::deleteEntry(const PresetInfo& entry)
     if (deleted)
     {
         // The snapshot stays: with no current preset the mark is off anyway.
-        if (library.isCurrent(entry))
+        // Another file of the current name leaves the player's preset current.
+        if (library.isCurrent(entry) && (library.currentFile == juce::File() || library.currentFile == entry.file))
             library.current = {};
     }
     else
@@ -272,7 +275,8 @@ void PresetBar::importChosen(const juce::Array<juce::File>& files)
 
         const auto target = library.fileFor(candidate);
 
-        if (target.exists())
+        // A name that listing would not take back is never written.
+        if (target.exists() || candidate.length() > kMaxPresetNameLength)
         {
             errors.add("Cannot write " + target.getFullPathName());
             continue;
@@ -280,7 +284,7 @@ void PresetBar::importChosen(const juce::Array<juce::File>& files)
 
         root->setAttribute("name", candidate);
 
-        if (!storage::writeXmlFile(*root, target))
+        if (!storage::writeXmlFile(*root, target, kPresetFileLimits))
             errors.add("Cannot write " + target.getFullPathName());
     }
 
@@ -313,7 +317,12 @@ void PresetBar::exportChosen(const PresetInfo& entry, const juce::File& chosen)
 
     const auto dest = withPresetExtension(chosen);
 
-    if (entry.factory || PresetManager::parsePreset(entry.file) == nullptr)
+    // Read once: the bytes checked are the bytes written out.
+    juce::MemoryBlock bytes;
+    juce::String error;
+
+    if (entry.factory || !storage::readRegularFile(entry.file, kPresetFileLimits.maxBytes, bytes, error)
+        || PresetManager::parsePreset(bytes) == nullptr)
     {
         tell("Export", "Only your own presets can be exported");
         return;
@@ -323,6 +332,6 @@ void PresetBar::exportChosen(const PresetInfo& entry, const juce::File& chosen)
     if (samePlace(entry.file, dest))
         return;
 
-    if (!entry.file.copyFileTo(dest))
+    if (!storage::writeReplacing(bytes, dest))
         tell("Export", "Cannot write " + dest.getFullPathName());
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "presets/XmlFile.h"
+#include "presets/RegularFile.h"
 #include "processor/MarloAudioProcessor.h"
 
 namespace
@@ -77,16 +77,32 @@ std::vector<PresetInfo> PresetManager::list() const
 
 std::unique_ptr<juce::XmlElement> PresetManager::parsePreset(const juce::File& file)
 {
-    if (!file.existsAsFile())
+    juce::MemoryBlock bytes;
+    juce::String error;
+
+    if (!storage::readRegularFile(file, kPresetFileLimits.maxBytes, bytes, error))
         return nullptr;
 
-    auto root = storage::readXmlFile(file);
+    return parsePreset(bytes);
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::parsePreset(const juce::MemoryBlock& bytes)
+{
+    const auto text = storage::safeXmlText(bytes, kPresetFileLimits);
+
+    if (!text.has_value())
+        return nullptr;
+
+    auto root = juce::XmlDocument(*text).getDocumentElement();
 
     if (root == nullptr || !root->getTagName().equalsIgnoreCase(presetTag.toString()))
         return nullptr;
 
     // The first child is the state, whatever it is; a root without one holds no sound.
     if (root->getFirstChildElement() == nullptr)
+        return nullptr;
+
+    if (root->getStringAttribute(nameAttribute).length() > kMaxPresetNameLength)
         return nullptr;
 
     return root;
@@ -106,6 +122,7 @@ void PresetManager::load(const PresetInfo& info)
             return;
 
         processor.loadFactoryProgram(index);
+        currentFile = juce::File();
     }
     else
     {
@@ -120,6 +137,7 @@ void PresetManager::load(const PresetInfo& info)
         juce::MemoryBlock state;
         juce::AudioProcessor::copyXmlToBinary(payload, state);
         processor.setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        currentFile = info.file;
     }
 
     current = info.name;
@@ -129,6 +147,10 @@ void PresetManager::load(const PresetInfo& info)
 
 juce::Result PresetManager::save(const juce::String& name)
 {
+    // Never write a preset that listing would then skip.
+    if (name.length() > kMaxPresetNameLength)
+        return juce::Result::fail("A preset name has at most " + juce::String(kMaxPresetNameLength) + " characters");
+
     if (const auto created = folder.createDirectory(); created.failed())
         return juce::Result::fail("Cannot create " + folder.getFullPathName());
 
@@ -144,7 +166,7 @@ juce::Result PresetManager::save(const juce::String& name)
     // Overwrite only the preset of this very name; different names can share a file.
     if (file.exists() && !file.isDirectory())
     {
-        const auto existing = storage::readXmlFile(file);
+        const auto existing = storage::readXmlFile(file, kPresetFileLimits);
 
         if (existing == nullptr || existing->getStringAttribute(nameAttribute) != name)
             return juce::Result::fail("Another preset already uses the file " + file.getFileName());
@@ -154,10 +176,11 @@ juce::Result PresetManager::save(const juce::String& name)
     root.setAttribute(nameAttribute, name);
     root.addChildElement(state.release());
 
-    if (!storage::writeXmlFile(root, file))
+    if (!storage::writeXmlFile(root, file, kPresetFileLimits))
         return juce::Result::fail("Cannot write " + file.getFullPathName());
 
     current = name;
+    currentFile = file;
     snapshot.reset();
     processor.getStateInformation(snapshot);
     return juce::Result::ok();
@@ -182,4 +205,16 @@ juce::File PresetManager::fileFor(const juce::String& name) const
 bool PresetManager::isCurrent(const PresetInfo& entry) const
 {
     return current.isNotEmpty() && entry.name == current;
+}
+
+const PresetInfo* PresetManager::currentFileEntry(const std::vector<PresetInfo>& list) const
+{
+    if (currentFile == juce::File())
+        return nullptr;
+
+    for (const auto& entry : list)
+        if (!entry.factory && isCurrent(entry) && entry.file == currentFile)
+            return &entry;
+
+    return nullptr;
 }

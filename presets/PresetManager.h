@@ -5,7 +5,22 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "presets/XmlFile.h"
+
 class MarloAudioProcessor;
+
+// Listing reads every preset file at each call, so a file is read only within
+// bounds far above what the app writes: its presets are 2 to 75 kB with some
+// 50 to 130 elements, and a state it accepts keeps at most 1024 elements and
+// 1024 attributes more (about 0.5 MB written out at the very most). The time
+// the framework's reader takes grows with the size, the elements and above
+// all the attributes. A file past a bound is skipped like an unreadable one.
+inline constexpr storage::XmlFileLimits kPresetFileLimits { 2 * 1024 * 1024, 4096, 8192 };
+
+// Far above any name a person types (file names end at 255 bytes), and short
+// enough to show, edit and ask about at once. A preset file naming itself
+// longer is skipped like an unreadable one; the app writes none.
+inline constexpr int kMaxPresetNameLength = 4096;
 
 // One entry of the preset list.
 struct PresetInfo
@@ -27,6 +42,9 @@ public:
     // The root of a valid preset file, or null.
     static std::unique_ptr<juce::XmlElement> parsePreset(const juce::File& file);
 
+    // The same for the bytes of a preset file read beforehand.
+    static std::unique_ptr<juce::XmlElement> parsePreset(const juce::MemoryBlock& bytes);
+
     // Applies an entry to the processor and makes it current.
     void load(const PresetInfo& info);
 
@@ -40,8 +58,16 @@ public:
     // case counting. An empty current name is no preset, so matches none.
     bool isCurrent(const PresetInfo& entry) const;
 
+    // The listed user entry that the current preset was loaded from or saved
+    // to, or null: when no preset is current, when a factory program is, or
+    // when that file is no longer listed under the current name. Several
+    // files can carry one name; this is the one the player has.
+    const PresetInfo* currentFileEntry(const std::vector<PresetInfo>& list) const;
+
     MarloAudioProcessor& processor;
     const juce::File folder;
     juce::String current;
     juce::MemoryBlock snapshot;
+    // The file of the last load or save; empty for a factory program.
+    juce::File currentFile;
 };

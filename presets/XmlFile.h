@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,15 @@ constexpr int maxXmlDepth = 256;
 // of any state the processor writes.
 constexpr int maxXmlNames = 4096;
 
+// How much one kind of file may hold; each kind can ask for less than the
+// bounds every XML file shares.
+struct XmlFileLimits
+{
+    juce::int64 maxBytes = maxXmlFileBytes;
+    size_t maxElements = std::numeric_limits<size_t>::max();
+    size_t maxAttributes = std::numeric_limits<size_t>::max();
+};
+
 // True when the text passes the checks that guard the processor's state
 // (processor/StateTextChecks.h): well-formed UTF-8 holding one well-formed
 // element tree with no document type, nested no deeper than maxXmlDepth and
@@ -31,18 +41,30 @@ constexpr int maxXmlNames = 4096;
 // without bound on some malformed inputs.
 bool isSafeXmlText(const juce::String& text);
 
-// The text of a regular file of at most maxXmlFileBytes when it passes
-// isSafeXmlText, else nothing. A pipe, device or folder is never opened.
-std::optional<juce::String> loadSafeXmlText(const juce::File& file);
+// The bytes as text when they are within the limits and pass isSafeXmlText
+// as they stand (a leading UTF-8 byte-order mark aside), holding no zero
+// byte; else nothing.
+std::optional<juce::String> safeXmlText(const juce::MemoryBlock& bytes, const XmlFileLimits& limits = {});
+
+// The text of a regular file within the limits (its size, and the elements
+// and attributes of its tree) when it passes isSafeXmlText, else nothing. The file is read once through readRegularFile, so a pipe,
+// device or folder is never read, and its bytes must be strict UTF-8 as they
+// stand (a leading byte-order mark aside) without a zero byte.
+std::optional<juce::String> loadSafeXmlText(const juce::File& file, const XmlFileLimits& limits = {});
 
 // The root element of an XML file, or null when loadSafeXmlText refuses it
 // or it does not parse. Nothing outside the file itself is read.
-std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file);
+std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, const XmlFileLimits& limits = {});
 
-// Writes the element with the default text format to a temporary file beside
-// the target and moves it over the target, so a failed write leaves an
-// existing target unchanged. Returns false on failure, and also when the text
-// is one that readXmlFile would refuse.
-bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target);
+// Writes the element with the default text format through writeReplacing.
+// Returns false on failure, and also when the text is one that readXmlFile
+// would refuse under the same limits.
+bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target, const XmlFileLimits& limits = {});
+
+// Writes the bytes to a temporary file beside the target and renames it over
+// the target, so a failed write leaves an existing target unchanged, and a
+// link or special file at the target is replaced, never written through.
+// A folder at the target is refused.
+bool writeReplacing(const juce::MemoryBlock& bytes, const juce::File& target);
 
 } // namespace storage

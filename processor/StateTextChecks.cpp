@@ -16,8 +16,10 @@ namespace
 class XmlShapeCheck
 {
 public:
-    XmlShapeCheck(const std::string& text, int depthLimit, int nameLimit, std::string_view refusedPrefix)
-        : p(text.c_str()), maxDepth(depthLimit), maxNames(nameLimit), refusedAttributePrefix(refusedPrefix)
+    XmlShapeCheck(const std::string& text, int depthLimit, int nameLimit, std::string_view refusedPrefix,
+                  XmlTreeSize& sizeToCount)
+        : p(text.c_str()), maxDepth(depthLimit), maxNames(nameLimit), refusedAttributePrefix(refusedPrefix),
+          size(sizeToCount)
     {
     }
 
@@ -33,6 +35,7 @@ private:
     const int maxDepth;
     const int maxNames;
     const std::string_view refusedAttributePrefix;
+    XmlTreeSize& size;
     std::set<std::string_view> names; // every element and attribute name so far, viewing the text
     std::vector<std::string_view> attributeNames; // of the tag being read, viewing the text
     std::string value; // the attribute value being read, decoded
@@ -229,6 +232,7 @@ private:
         if (!name(&tag) || !addName(std::string_view(tagStart, static_cast<size_t>(p - tagStart))))
             return false;
         attributeNames.clear();
+        ++size.elements;
         for (;;)
         {
             const bool spaced = isSpace(*p);
@@ -249,6 +253,7 @@ private:
             if (!spaced || !name(nullptr))
                 return false;
             attributeNames.emplace_back(attributeStart, static_cast<size_t>(p - attributeStart));
+            ++size.attributes;
             if (!addName(attributeNames.back()))
                 return false;
             if (!refusedAttributePrefix.empty() && attributeNames.back().starts_with(refusedAttributePrefix))
@@ -404,7 +409,9 @@ bool isStrictUtf8(const std::string& text)
 
 
 bool isShallowWellFormedXml(const std::string& text, int maxDepth, int maxNames,
-                            std::string_view refusedAttributePrefix)
+                            std::string_view refusedAttributePrefix, XmlTreeSize* size)
 {
-    return XmlShapeCheck(text, maxDepth, maxNames, refusedAttributePrefix).wellFormed();
+    XmlTreeSize uncounted;
+    return XmlShapeCheck(text, maxDepth, maxNames, refusedAttributePrefix, size != nullptr ? *size : uncounted)
+        .wellFormed();
 }

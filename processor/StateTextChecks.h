@@ -34,5 +34,11 @@ bool hasOverflowingExponent(const std::string& text);
 // parses there to the same tree without any of that. With a refused
 // attribute prefix, an attribute whose name starts with it fails the check
 // too.
+// With `size`, the elements and attributes of the tree are counted there.
+struct XmlTreeSize
+{
+    size_t elements = 0;
+    size_t attributes = 0;
+};
 bool isShallowWellFormedXml(const std::string& text, int maxDepth, int maxNames,
-                            std::string_view refusedAttributePrefix = {});
+                            std::string_view refusedAttributePrefix = {}, XmlTreeSize* size = nullptr);

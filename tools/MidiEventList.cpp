@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/RegularFile.h"
+#include "presets/RegularFile.h"
 
 namespace
 {
@@ -97,7 +97,7 @@ juce::String MidiEventList::read(const juce::File& file, const MidiFileLimits& l
     merged.clear();
     juce::MemoryBlock bytes;
     juce::String error;
-    if (!readRegularFile(file, limits.maxFileBytes, bytes, error))
+    if (!storage::readRegularFile(file, limits.maxFileBytes, bytes, error))
         return error == "no such file" ? "no such file: " + file.getFullPathName()
                                        : "cannot read MIDI file " + file.getFullPathName() + ": " + error;
 

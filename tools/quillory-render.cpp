@@ -16,7 +16,7 @@
 #include "processor/MidiBufferAppend.h"
 #include "processor/StateUnwrap.h"
 #include "tools/MidiEventList.h"
-#include "tools/RegularFile.h"
+#include "presets/RegularFile.h"
 #include "tools/WavWriter.h"
 
 namespace
@@ -87,7 +87,7 @@ juce::String applyState(MarloAudioProcessor& processor, const juce::File& file)
 {
     juce::MemoryBlock state;
     juce::String error;
-    if (!readRegularFile(file, kMaxStateFileBytes, state, error))
+    if (!storage::readRegularFile(file, kMaxStateFileBytes, state, error))
         return "cannot read state file " + file.getFullPathName() + ": " + error;
     // The processor ignores what it cannot use, by the same test.
     if (readableStateXml(state.getData(), static_cast<int>(state.getSize()), processor.apvts) == nullptr)

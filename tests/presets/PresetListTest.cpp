@@ -196,7 +196,7 @@ TEST_F(PresetListTest, StatesCarryingTooMuchAreNotApplied)
         { "Attributes", "<params" + manyAttributes.toString() + "/>", false },
         // A readable file whose state the processor refuses, as it refuses
         // any other first child that is no state of its own.
-        { "Element", "<params><Extra v=\"" + juce::String::repeatedString("x", 8 << 20) + "\"/></params>", true },
+        { "Element", "<params><Extra v=\"" + juce::String::repeatedString("x", 1 << 20) + "\"/></params>", true },
         { "No state", "<other/>", true },
     };
     for (const auto& c : cases)

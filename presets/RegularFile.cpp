@@ -1,4 +1,4 @@
-#include "tools/RegularFile.h"
+#include "presets/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace storage
+{
 
 bool readRegularFile(const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error)
 {
@@ -66,3 +69,5 @@ bool readRegularFile(const juce::File& file, juce::int64 maxBytes, juce::MemoryB
     out.setSize(used);
     return true;
 }
+
+} // namespace storage
