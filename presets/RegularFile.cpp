@@ -14,6 +14,7 @@ bool readRegularFile(const juce::File& file, juce::int64 maxBytes, juce::MemoryB
 {
     // Non-blocking, so that opening a pipe with no writer returns at once;
     // the type is then checked on what was opened, not on the name.
+    out.reset();
     const int fd = open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
@@ -36,7 +37,6 @@ bool readRegularFile(const juce::File& file, juce::int64 maxBytes, juce::MemoryB
     }
 
     // One byte more than the size found: a file that grows meanwhile is refused.
-    out.reset();
     if (ok)
         out.setSize(static_cast<size_t>(info.st_size) + 1);
     size_t used = 0;

@@ -17,6 +17,7 @@
 #include "presets/UserFolder.h"
 #include "processor/KeyTuningFields.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/BoundedChild.h"
 
 namespace
 {
@@ -312,6 +313,9 @@ void makePipe(const juce::File& where)
     ASSERT_EQ(::mkfifo(where.getFullPathName().toRawUTF8(), 0600), 0);
 }
 
+// A device by a link: refused for what the link leads to. (The framework's
+// own reader would read it for ever; the checks before it always followed
+// links, so this row guards that rule rather than a fault seen.)
 void makeLinkToEndlessDevice(const juce::File& where)
 {
     ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(where, false));
@@ -342,6 +346,25 @@ INSTANTIATE_TEST_SUITE_P(Entries, UnsafeSettingsEntry,
                                            UnsafeEntry { "DeepNesting", makeDeepNesting },
                                            UnsafeEntry { "ManyValues", makeManyValues }),
                          [](const testing::TestParamInfo<UnsafeEntry>& entry) { return std::string(entry.param.name); });
+
+// A link to a file whose size reads as 0 and whose content never ends: a
+// reader that reads to the end fills the memory, and the app died at every
+// start. The file is first opened in a child with a cap on its memory, so
+// such a reader fails the test there; then the app starts on it.
+TEST_F(FreshStart, ALinkToAFileThatNeverEndsIsNotReadAndReplacedAtQuit)
+{
+    ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE(juce::File("/proc/self/pagemap").createSymbolicLink(settingsFile(), false));
+
+    constexpr size_t kRoom = size_t(1) << 30;
+    const auto folder = settingsFile().getParentDirectory();
+    const auto end = test_support::runBoundedChild(
+        [folder] { return settings::open(folder)->getAllProperties().size() == 0 ? 0 : 1; }, kRoom,
+        std::chrono::seconds(60));
+    ASSERT_TRUE(end.exitedWith(0)) << "exit " << end.exitCode << ", signal " << end.signal;
+
+    startOnDefaultsAndQuit();
+}
 
 // A value that the framework parses as XML (at start for "audioSetup", when
 // saving for every value) holding escaped text nested far too deep.

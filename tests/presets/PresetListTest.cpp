@@ -113,6 +113,8 @@ TEST_F(PresetListTest, FilesThatAreNoPresetsAreSkippedAndIgnoredByLoad)
         { "whitespace.qlpreset", "<QLPreset name=\"Whitespace\">  \r\n  </QLPreset>" },
         { "doctype.qlpreset",
           "<!DOCTYPE QLPreset [<!ENTITY x SYSTEM \"/etc/hostname\">]><QLPreset name=\"&x;\"><params/></QLPreset>" },
+        // Latin-1, not UTF-8: the name would be read as something else.
+        { "latin1.qlpreset", "<QLPreset name=\"Caf\xE9\"><params/></QLPreset>" },
     };
 
     for (const auto& c : cases)
