@@ -406,6 +406,19 @@ protected:
 
         library().current = name; // no entry of that name, or none at all
     }
+
+    // Opens the "More" menu and chooses the item.
+    void choose(const juce::String& text)
+    {
+        click(bar().moreButton);
+        auto* menu = shownModal();
+        ASSERT_NE(menu, nullptr);
+        const auto items = shownItems(*menu);
+        const auto item = std::find_if(items.begin(), items.end(), [&text](const ShownItem& i) { return i.text == text; });
+        ASSERT_NE(item, items.end());
+        ASSERT_TRUE(item->enabled);
+        item->handler->getActions().invoke(juce::AccessibilityActionType::press);
+    }
 };
 
 // Each item runs its own operation, on the entry that was current when the
@@ -549,6 +562,144 @@ TEST_F(PresetBarTest, BrowserOpensOnlyInsideAnEditor)
     EXPECT_EQ(topOverlay()->title, "Presets");
     // The panel fits a 1600 x 900 editor, so the browser keeps its full size.
     EXPECT_EQ(topOverlay()->content->getBounds().withZeroOrigin(), juce::Rectangle<int>(0, 0, 760, 520));
+}
+
+// Two files carrying one name, as files put into the folder by hand or a
+// save under a name whose file is another's leave them: what the player
+// loaded is what "Delete" and "Export..." act on.
+class SameNameTest : public PresetMenuTest
+{
+protected:
+    void SetUp() override
+    {
+        PresetMenuTest::SetUp();
+        first = writeSame("a_first.qlpreset", 0.25f);
+        second = writeSame("b_second.qlpreset", 0.75f);
+        library().current = {};
+
+        for (const auto& entry : library().list())
+            if (entry.file == second)
+                library().load(entry);
+        ASSERT_EQ(library().current, "Same");
+        ASSERT_EQ(library().currentFile, second);
+    }
+
+    // Saves the sound under "Same" and moves the file to the given name.
+    juce::File writeSame(const char* fileName, float volume)
+    {
+        setPlainValue(processor, "volume", volume);
+        EXPECT_TRUE(library().save("Same").wasOk());
+        const auto file = folder().getChildFile(fileName);
+        EXPECT_TRUE(library().fileFor("Same").moveFileTo(file));
+        return file;
+    }
+
+    juce::File first, second;
+};
+
+TEST_F(SameNameTest, DeleteRemovesOnlyTheFileThatWasLoaded)
+{
+    const auto firstBytes = presets_test::bytesOf(first);
+    choose("Delete");
+    ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
+    EXPECT_EQ(topDialog()->message, juce::String("Delete \"Same\"? This cannot be undone."));
+    click(topDialog()->ok);
+    pumpUntil([this] { return !second.exists(); });
+
+    EXPECT_FALSE(second.exists());
+    ASSERT_TRUE(first.existsAsFile());
+    EXPECT_EQ(presets_test::bytesOf(first), firstBytes);
+    EXPECT_EQ(library().current, juce::String());
+}
+
+TEST_F(SameNameTest, ExportWritesTheContentOfTheFileThatWasLoaded)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the system's own chooser cannot be driven here";
+
+    choose("Export...");
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*>(shownModal());
+    ASSERT_NE(box, nullptr);
+    auto* files = preset_ui_test::findChildOfType<juce::FileBrowserComponent>(*box);
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->getSelectedFile(0).getFileName(), juce::String("b_second.qlpreset"));
+
+    // Saved into the preset folder's parent under a name of the player's.
+    const auto dest = folder().getParentDirectory().getChildFile("Exported.qlpreset");
+    files->setRoot(dest.getParentDirectory());
+    files->setFileName(dest.getFileName());
+    auto* save = preset_ui_test::findChild<juce::Button>(*box, "Save");
+    ASSERT_NE(save, nullptr);
+    save->triggerClick();
+    pumpUntil([&dest] { return dest.existsAsFile(); });
+
+    ASSERT_TRUE(dest.existsAsFile());
+    EXPECT_TRUE(presets_test::bytesOf(dest) == presets_test::bytesOf(second));
+    EXPECT_FALSE(presets_test::bytesOf(dest) == presets_test::bytesOf(first));
+}
+
+// Where the loaded file is gone and only another file carries its name, or a
+// file of that name was never loaded, there is nothing to act on.
+TEST_F(SameNameTest, AnUnknownFileIsNeitherDeletedNorExported)
+{
+    ASSERT_TRUE(second.deleteFile());
+    click(bar().moreButton);
+    auto* menu = shownModal();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuItems(*menu),
+              (MenuItems { { "Save As...", true }, { "Delete", false }, { "Import...", true }, { "Export...", false } }));
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    pump(50);
+    EXPECT_TRUE(first.existsAsFile());
+}
+
+// Preset names far longer than anyone types: such a file is skipped, so it
+// never reaches the bar, the name dialog or the delete question; a name at
+// the bound comes up in each, and the name field takes no more, so the app
+// never saves a name that listing would skip.
+TEST_F(PresetMenuTest, NamesPastTheBoundNeverReachTheBarOrItsDialogs)
+{
+    const auto huge = juce::String::repeatedString("h", 64 * 1024);
+    const auto longest = juce::String::repeatedString("l", kMaxPresetNameLength);
+    presets_test::writeText(folder().getChildFile("huge.qlpreset"), preset_ui_test::presetText("name=\"" + huge + "\""));
+    presets_test::writeText(folder().getChildFile("longest.qlpreset"), preset_ui_test::presetText("name=\"" + longest + "\""));
+
+    // Checked first: past here a long name would take minutes to show.
+    for (const auto& entry : library().list())
+        ASSERT_LE(entry.name.length(), kMaxPresetNameLength);
+    ASSERT_EQ(userNames().size(), 3u);
+
+    for (size_t i = 0; i < library().list().size(); ++i)
+    {
+        bar().step(+1);
+        ASSERT_LE(bar().shownName.length(), kMaxPresetNameLength);
+    }
+
+    makeCurrent(longest);
+    bar().timerCallback();
+    EXPECT_TRUE(bar().shownName == longest);
+
+    choose("Delete");
+    ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
+    EXPECT_TRUE(topDialog()->message == "Delete \"" + longest + "\"? This cannot be undone.");
+    click(topDialog()->cancel);
+    ASSERT_TRUE(pumpUntil([this] { return shownOverlays().empty(); }));
+
+    choose("Save As...");
+    ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
+    auto& field = topDialog()->editor;
+    EXPECT_TRUE(field.getText() == longest);
+
+    // One letter past the bound first: if the field took it, the huge paste
+    // below would take minutes.
+    field.setText({});
+    field.insertTextAtCaret(longest + "x");
+    ASSERT_EQ(field.getText().length(), kMaxPresetNameLength);
+    field.selectAll();
+    field.insertTextAtCaret(huge);
+    ASSERT_EQ(field.getText().length(), kMaxPresetNameLength);
+    click(topDialog()->cancel);
+    EXPECT_TRUE(pumpUntil([this] { return shownOverlays().empty(); }));
 }
 
 } // namespace
