@@ -45,6 +45,24 @@ int fail(const juce::String& message)
 
 const char* const kUsage = "usage: quillory-render IN.mid OUT.wav [--rate HZ] [--block N] [--program I] [--state FILE] [--max-seconds S]";
 
+// Digits only (no sign, point or exponent) and at most nine of them, so that
+// the value fits an int; -1 otherwise.
+int wholeNumber(const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 9 || !text.containsOnly("0123456789"))
+        return -1;
+    return text.getIntValue();
+}
+
+// Digits with at most one point; -1 otherwise.
+double decimalNumber(const juce::String& text)
+{
+    if (!text.containsOnly("0123456789.") || !text.containsAnyOf("0123456789")
+        || text.indexOfChar('.') != text.lastIndexOfChar('.'))
+        return -1.0;
+    return text.getDoubleValue();
+}
+
 // Empty error text when the arguments are good.
 juce::String parseArguments(const juce::StringArray& args, Options& options)
 {
@@ -60,16 +78,16 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
         if (i + 1 >= args.size())
             return "missing value after " + arg;
         const juce::String value = args[++i];
-        const bool numeric = value.containsOnly("0123456789.") && value.isNotEmpty();
-        if (arg == "--rate" && numeric && value.getDoubleValue() >= 8000.0 && value.getDoubleValue() <= 384000.0)
-            options.rate = value.getDoubleValue();
-        else if (arg == "--block" && numeric && value.getIntValue() >= 1 && value.getIntValue() <= 8192)
-            options.block = value.getIntValue();
-        else if (arg == "--program" && value.containsOnly("0123") && value.length() == 1)
-            options.program = value.getIntValue();
-        else if (arg == "--max-seconds" && numeric && value.getDoubleValue() > 0.0
-                 && value.getDoubleValue() <= kLongestMaxSeconds)
-            options.maxSeconds = value.getDoubleValue();
+        const int whole = wholeNumber(value);
+        const double decimal = decimalNumber(value);
+        if (arg == "--rate" && decimal >= 8000.0 && decimal <= 384000.0)
+            options.rate = decimal;
+        else if (arg == "--block" && whole >= 1 && whole <= 8192)
+            options.block = whole;
+        else if (arg == "--program" && whole >= 0 && whole <= 3)
+            options.program = whole;
+        else if (arg == "--max-seconds" && decimal > 0.0 && decimal <= kLongestMaxSeconds)
+            options.maxSeconds = decimal;
         else if (arg == "--state")
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile(value);
         else

@@ -219,6 +219,11 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
         { "MIDI file too large", { path("huge"), path("out.wav") }, "larger than" },
         { "no output", { path("in.mid") }, "usage" },
         { "bad block size", { path("in.mid"), path("out.wav"), "--block", "0" }, "bad option" },
+        { "fractional block size", { path("in.mid"), path("out.wav"), "--block", "1.5" }, "bad option" },
+        { "block size with an exponent", { path("in.mid"), path("out.wav"), "--block", "1e3" }, "bad option" },
+        { "block size beyond an int", { path("in.mid"), path("out.wav"), "--block", "4294967808" }, "bad option" },
+        { "fractional program", { path("in.mid"), path("out.wav"), "--program", "1.0" }, "bad option" },
+        { "rate with two points", { path("in.mid"), path("out.wav"), "--rate", "44100.0.5" }, "bad option" },
         { "bad program", { path("in.mid"), path("out.wav"), "--program", "4" }, "bad option" },
         { "bad length bound", { path("in.mid"), path("out.wav"), "--max-seconds", "0" }, "bad option" },
         { "missing state", { path("in.mid"), path("out.wav"), "--state", path("missing.state") }, "cannot read state file" },
@@ -242,6 +247,7 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
         EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.output;
         EXPECT_TRUE(run.output.contains(c.message)) << c.what << ": " << run.output;
         EXPECT_FALSE(file("out.wav").exists()) << c.what;
+        file("out.wav").deleteFile(); // so that one fault shows in its own row only
     }
 }
 
