@@ -3,12 +3,15 @@
 // All tracks are merged and the tempo map is honoured; after the last event the
 // sound rings on until it has died away (or for 10 s at most), and the audio
 // never runs past --max-seconds. The WAV replaces OUT.wav only when the whole
-// render succeeded. Prints one line: audio length, CPU time and the real-time
-// factor (CPU time / audio length).
+// render succeeded, and an output that is an input file is refused. Prints
+// one line: audio length, CPU time and the real-time factor (CPU time / audio
+// length).
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -100,6 +103,15 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
     return {};
 }
 
+// Whether both names lead to one file, through links of either kind; false
+// when either is missing.
+bool sameFile(const juce::File& a, const juce::File& b)
+{
+    struct stat first {}, second {};
+    return stat(a.getFullPathName().toRawUTF8(), &first) == 0 && stat(b.getFullPathName().toRawUTF8(), &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // Restores a raw processor state; empty text when the processor took it.
 juce::String applyState(MarloAudioProcessor& processor, const juce::File& file)
 {
@@ -126,6 +138,9 @@ int main(int argc, char** argv)
     Options options;
     if (const auto error = parseArguments(args, options); error.isNotEmpty())
         return fail(error);
+    for (const auto& input : { options.midiFile, options.stateFile })
+        if (input != juce::File() && sameFile(input, options.wavFile))
+            return fail(options.wavFile.getFullPathName() + " is the input file " + input.getFullPathName());
 
     MidiFileLimits limits;
     limits.maxSeconds = options.maxSeconds;

@@ -178,6 +178,15 @@ TEST_F(RenderTool, StateFileIsApplied)
 TEST_F(RenderTool, BadInputFailsWithAMessage)
 {
     writeMidi(file("in.mid"), 0);
+    const auto midiBytes = bytesOf(file("in.mid"));
+    ASSERT_EQ(link(path("in.mid").toRawUTF8(), path("in-hard-link.wav").toRawUTF8()), 0);
+    ASSERT_TRUE(file("in.mid").createSymbolicLink(file("in-symlink.wav"), true));
+    {
+        auto processor = std::make_unique<MarloAudioProcessor>();
+        const auto state = stateOf(*processor);
+        ASSERT_TRUE(file("good.state").replaceWithData(state.getData(), state.getSize()));
+    }
+    const auto stateBytes = bytesOf(file("good.state"));
     ASSERT_TRUE(writeBytes(file("text.mid"), "this is not a MIDI file"));
     ASSERT_TRUE(writeBytes(file("text.state"), "<Parameters/> is not a state"));
     ASSERT_TRUE(writeBytes(file("other.state"), std::string("VC2!\x0a\0\0\0<NotOurs/>\0", 19)));
@@ -240,6 +249,10 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
         { "beyond the length bound", { path("in.mid"), path("out.wav"), "--max-seconds", "0.25" }, "--max-seconds" },
         { "too many tracks", { path("many-tracks.mid"), path("out.wav") }, "tracks, more than" },
         { "too many events", { path("many-events.mid"), path("out.wav") }, "events, more than" },
+        { "output is a hard link to the input", { path("in.mid"), path("in-hard-link.wav") }, "is the input file" },
+        { "output is a symbolic link to the input", { path("in.mid"), path("in-symlink.wav") }, "is the input file" },
+        { "output is the state", { path("in.mid"), path("good.state"), "--state", path("good.state") }, "is the input file" },
+        { "output is the input", { path("in.mid"), path("in.mid") }, "is the input file" },
     };
     for (const auto& c : cases)
     {
@@ -247,8 +260,11 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
         EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.output;
         EXPECT_TRUE(run.output.contains(c.message)) << c.what << ": " << run.output;
         EXPECT_FALSE(file("out.wav").exists()) << c.what;
+        EXPECT_TRUE(bytesOf(file("in.mid")) == midiBytes) << c.what;
+        EXPECT_TRUE(bytesOf(file("good.state")) == stateBytes) << c.what;
         file("out.wav").deleteFile(); // so that one fault shows in its own row only
     }
+    EXPECT_TRUE(file("in-symlink.wav").isSymbolicLink());
 }
 
 // Whatever is at the output path stays as it was unless a whole WAV took its
