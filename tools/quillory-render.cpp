@@ -3,9 +3,9 @@
 // All tracks are merged and the tempo map is honoured; after the last event the
 // sound rings on until it has died away (or for 10 s at most), and the audio
 // never runs past --max-seconds. The WAV replaces OUT.wav only when the whole
-// render succeeded, and an output that is an input file is refused. Prints
-// one line: audio length, CPU time and the real-time factor (CPU time / audio
-// length).
+// render succeeded; SIGINT, SIGTERM or SIGHUP removes the partial file, and
+// an output that is an input file is refused. Prints one line: audio length,
+// CPU time and the real-time factor (CPU time / audio length).
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -20,6 +20,7 @@
 #include "processor/StateUnwrap.h"
 #include "tools/MidiEventList.h"
 #include "tools/RegularFile.h"
+#include "tools/RemoveOnSignal.h"
 #include "tools/WavWriter.h"
 
 namespace
@@ -131,6 +132,7 @@ juce::String applyState(MarloAudioProcessor& processor, const juce::File& file)
 int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    installRemoveOnSignal();
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
