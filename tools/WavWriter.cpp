@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tools/RemoveOnSignal.h"
+
 struct StereoWavFile::Output
 {
     int fd = -1;
@@ -89,7 +91,13 @@ std::unique_ptr<StereoWavFile> StereoWavFile::create(const juce::File& target, d
     // created exclusively under a name no other process can hold.
     const auto folder = target.getParentDirectory();
     std::string pattern = folder.getChildFile("." + target.getFileName() + ".XXXXXX").getFullPathName().toStdString();
-    file->output->fd = mkstemp(pattern.data());
+    {
+        // A signal between making the file and naming it would leave it behind.
+        const SignalsHeld held;
+        file->output->fd = mkstemp(pattern.data());
+        if (file->output->fd >= 0)
+            setFileToRemoveOnSignal(pattern.c_str());
+    }
     if (file->output->fd < 0)
     {
         error = "cannot create a file in " + folder.getFullPathName() + ": " + describe(errno);
@@ -131,7 +139,9 @@ void StereoWavFile::discard()
     }
     if (temporary != juce::File())
     {
+        const SignalsHeld held;
         unlink(temporary.getFullPathName().toRawUTF8());
+        setFileToRemoveOnSignal(nullptr);
         temporary = juce::File();
     }
 }
@@ -166,12 +176,15 @@ bool StereoWavFile::commit(juce::String& error)
         discard();
         return false;
     }
+    // Once renamed, the name a signal would remove may be someone else's.
+    const SignalsHeld held;
     if (std::rename(temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
         error = "cannot replace " + target.getFullPathName() + ": " + describe(errno);
         discard();
         return false;
     }
+    setFileToRemoveOnSignal(nullptr);
     temporary = juce::File();
     return true;
 }

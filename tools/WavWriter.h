@@ -6,7 +6,9 @@
 
 // A 24-bit stereo WAV written into a new file beside the target, which takes
 // the target's place only when commit() succeeds: a failed or abandoned
-// render leaves whatever was at the target untouched and no partial file.
+// render leaves whatever was at the target untouched and no partial file,
+// also when a signal ends it in a program that called installRemoveOnSignal()
+// (one file at a time).
 class StereoWavFile
 {
 public:

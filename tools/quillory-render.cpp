@@ -3,12 +3,15 @@
 // All tracks are merged and the tempo map is honoured; after the last event the
 // sound rings on until it has died away (or for 10 s at most), and the audio
 // never runs past --max-seconds. The WAV replaces OUT.wav only when the whole
-// render succeeded. Prints one line: audio length, CPU time and the real-time
-// factor (CPU time / audio length).
+// render succeeded; SIGINT, SIGTERM or SIGHUP removes the partial file, and
+// an output that is an input file is refused. Prints one line: audio length,
+// CPU time and the real-time factor (CPU time / audio length).
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,6 +20,7 @@
 #include "processor/StateUnwrap.h"
 #include "tools/MidiEventList.h"
 #include "presets/RegularFile.h"
+#include "tools/RemoveOnSignal.h"
 #include "tools/WavWriter.h"
 
 namespace
@@ -45,6 +49,24 @@ int fail(const juce::String& message)
 
 const char* const kUsage = "usage: quillory-render IN.mid OUT.wav [--rate HZ] [--block N] [--program I] [--state FILE] [--max-seconds S]";
 
+// Digits only (no sign, point or exponent) and at most nine of them, so that
+// the value fits an int; -1 otherwise.
+int wholeNumber(const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 9 || !text.containsOnly("0123456789"))
+        return -1;
+    return text.getIntValue();
+}
+
+// Digits with at most one point; -1 otherwise.
+double decimalNumber(const juce::String& text)
+{
+    if (!text.containsOnly("0123456789.") || !text.containsAnyOf("0123456789")
+        || text.indexOfChar('.') != text.lastIndexOfChar('.'))
+        return -1.0;
+    return text.getDoubleValue();
+}
+
 // Empty error text when the arguments are good.
 juce::String parseArguments(const juce::StringArray& args, Options& options)
 {
@@ -60,16 +82,16 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
         if (i + 1 >= args.size())
             return "missing value after " + arg;
         const juce::String value = args[++i];
-        const bool numeric = value.containsOnly("0123456789.") && value.isNotEmpty();
-        if (arg == "--rate" && numeric && value.getDoubleValue() >= 8000.0 && value.getDoubleValue() <= 384000.0)
-            options.rate = value.getDoubleValue();
-        else if (arg == "--block" && numeric && value.getIntValue() >= 1 && value.getIntValue() <= 8192)
-            options.block = value.getIntValue();
-        else if (arg == "--program" && value.containsOnly("0123") && value.length() == 1)
-            options.program = value.getIntValue();
-        else if (arg == "--max-seconds" && numeric && value.getDoubleValue() > 0.0
-                 && value.getDoubleValue() <= kLongestMaxSeconds)
-            options.maxSeconds = value.getDoubleValue();
+        const int whole = wholeNumber(value);
+        const double decimal = decimalNumber(value);
+        if (arg == "--rate" && decimal >= 8000.0 && decimal <= 384000.0)
+            options.rate = decimal;
+        else if (arg == "--block" && whole >= 1 && whole <= 8192)
+            options.block = whole;
+        else if (arg == "--program" && whole >= 0 && whole <= 3)
+            options.program = whole;
+        else if (arg == "--max-seconds" && decimal > 0.0 && decimal <= kLongestMaxSeconds)
+            options.maxSeconds = decimal;
         else if (arg == "--state")
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile(value);
         else
@@ -80,6 +102,15 @@ juce::String parseArguments(const juce::StringArray& args, Options& options)
     options.midiFile = juce::File::getCurrentWorkingDirectory().getChildFile(positional[0]);
     options.wavFile = juce::File::getCurrentWorkingDirectory().getChildFile(positional[1]);
     return {};
+}
+
+// Whether both names lead to one file, through links of either kind; false
+// when either is missing.
+bool sameFile(const juce::File& a, const juce::File& b)
+{
+    struct stat first {}, second {};
+    return stat(a.getFullPathName().toRawUTF8(), &first) == 0 && stat(b.getFullPathName().toRawUTF8(), &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Restores a raw processor state; empty text when the processor took it.
@@ -101,6 +132,7 @@ juce::String applyState(MarloAudioProcessor& processor, const juce::File& file)
 int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
+    installRemoveOnSignal();
 
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
@@ -108,6 +140,9 @@ int main(int argc, char** argv)
     Options options;
     if (const auto error = parseArguments(args, options); error.isNotEmpty())
         return fail(error);
+    for (const auto& input : { options.midiFile, options.stateFile })
+        if (input != juce::File() && sameFile(input, options.wavFile))
+            return fail(options.wavFile.getFullPathName() + " is the input file " + input.getFullPathName());
 
     MidiFileLimits limits;
     limits.maxSeconds = options.maxSeconds;

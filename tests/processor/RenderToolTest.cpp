@@ -1,4 +1,12 @@
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -37,9 +45,89 @@ ToolRun runTool(const juce::StringArray& arguments, const juce::String& shellPre
     return run;
 }
 
+// Polls until `done` holds or the time is up; whether it held.
+template <typename Condition>
+bool pollUntil(Condition done, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The tool running as a child of this process, to be signalled (timeout would
+// take the signal itself). It starts with SIGINT, SIGTERM and SIGHUP at their
+// default and unblocked, whatever this process inherited; `shellPrefix` runs
+// before it in the same process. Killed at the end unless it has ended.
+class RunningTool
+{
+public:
+    RunningTool(const juce::StringArray& arguments, const char* shellPrefix)
+    {
+        std::vector<std::string> words { "sh", "-c", std::string(shellPrefix) + " exec \"$0\" \"$@\"",
+                                         QUILLORY_RENDER_TOOL };
+        for (const auto& argument : arguments)
+            words.push_back(argument.toStdString());
+        std::vector<char*> argv;
+        for (auto& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+
+        sigset_t none, handled;
+        sigemptyset(&none);
+        sigemptyset(&handled);
+        for (const int number : { SIGINT, SIGTERM, SIGHUP })
+            sigaddset(&handled, number);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setsigdefault(&attributes, &handled);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawnp(&pid, "sh", nullptr, &attributes, argv.data(), environ) != 0)
+            pid = -1;
+        posix_spawnattr_destroy(&attributes);
+    }
+
+    ~RunningTool()
+    {
+        if (pid > 0 && shellStatus < 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return pid > 0; }
+    void send(int number) const { kill(pid, number); }
+
+    // The exit status as a shell shows it (128 + N after signal N), or -1
+    // when the tool is still running at the deadline.
+    int waitForExit(std::chrono::seconds limit)
+    {
+        pollUntil(
+            [this] {
+                int status = 0;
+                if (waitpid(pid, &status, WNOHANG) == pid)
+                    shellStatus = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+                return shellStatus >= 0;
+            },
+            limit);
+        return shellStatus;
+    }
+
+private:
+    pid_t pid = -1;
+    int shellStatus = -1;
+};
+
 // 480 ticks per quarter. Track 0: the tempo map (120 bpm, then 60 bpm from
-// the second beat). Track 1: one note from the given tick for one beat.
-void writeMidi(const juce::File& file, int noteTick, int note = 60)
+// the second beat). Track 1: one note from the given tick, one beat long
+// unless told.
+void writeMidi(const juce::File& file, int noteTick, int note = 60, int lengthTicks = 480)
 {
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote(480);
@@ -47,7 +135,7 @@ void writeMidi(const juce::File& file, int noteTick, int note = 60)
     tempo.addEvent(juce::MidiMessage::tempoMetaEvent(500000), 0);
     tempo.addEvent(juce::MidiMessage::tempoMetaEvent(1000000), 480);
     notes.addEvent(juce::MidiMessage::noteOn(1, note, static_cast<juce::uint8>(100)), noteTick);
-    notes.addEvent(juce::MidiMessage::noteOff(1, note), noteTick + 480);
+    notes.addEvent(juce::MidiMessage::noteOff(1, note), noteTick + lengthTicks);
     midi.addTrack(tempo);
     midi.addTrack(notes);
     file.deleteFile();
@@ -178,6 +266,15 @@ TEST_F(RenderTool, StateFileIsApplied)
 TEST_F(RenderTool, BadInputFailsWithAMessage)
 {
     writeMidi(file("in.mid"), 0);
+    const auto midiBytes = bytesOf(file("in.mid"));
+    ASSERT_EQ(link(path("in.mid").toRawUTF8(), path("in-hard-link.wav").toRawUTF8()), 0);
+    ASSERT_TRUE(file("in.mid").createSymbolicLink(file("in-symlink.wav"), true));
+    {
+        auto processor = std::make_unique<MarloAudioProcessor>();
+        const auto state = stateOf(*processor);
+        ASSERT_TRUE(file("good.state").replaceWithData(state.getData(), state.getSize()));
+    }
+    const auto stateBytes = bytesOf(file("good.state"));
     ASSERT_TRUE(writeBytes(file("text.mid"), "this is not a MIDI file"));
     ASSERT_TRUE(writeBytes(file("text.state"), "<Parameters/> is not a state"));
     ASSERT_TRUE(writeBytes(file("other.state"), std::string("VC2!\x0a\0\0\0<NotOurs/>\0", 19)));
@@ -219,6 +316,11 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
         { "MIDI file too large", { path("huge"), path("out.wav") }, "larger than" },
         { "no output", { path("in.mid") }, "usage" },
         { "bad block size", { path("in.mid"), path("out.wav"), "--block", "0" }, "bad option" },
+        { "fractional block size", { path("in.mid"), path("out.wav"), "--block", "1.5" }, "bad option" },
+        { "block size with an exponent", { path("in.mid"), path("out.wav"), "--block", "1e3" }, "bad option" },
+        { "block size beyond an int", { path("in.mid"), path("out.wav"), "--block", "4294967808" }, "bad option" },
+        { "fractional program", { path("in.mid"), path("out.wav"), "--program", "1.0" }, "bad option" },
+        { "rate with two points", { path("in.mid"), path("out.wav"), "--rate", "44100.0.5" }, "bad option" },
         { "bad program", { path("in.mid"), path("out.wav"), "--program", "4" }, "bad option" },
         { "bad length bound", { path("in.mid"), path("out.wav"), "--max-seconds", "0" }, "bad option" },
         { "missing state", { path("in.mid"), path("out.wav"), "--state", path("missing.state") }, "cannot read state file" },
@@ -235,6 +337,10 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
         { "beyond the length bound", { path("in.mid"), path("out.wav"), "--max-seconds", "0.25" }, "--max-seconds" },
         { "too many tracks", { path("many-tracks.mid"), path("out.wav") }, "tracks, more than" },
         { "too many events", { path("many-events.mid"), path("out.wav") }, "events, more than" },
+        { "output is a hard link to the input", { path("in.mid"), path("in-hard-link.wav") }, "is the input file" },
+        { "output is a symbolic link to the input", { path("in.mid"), path("in-symlink.wav") }, "is the input file" },
+        { "output is the state", { path("in.mid"), path("good.state"), "--state", path("good.state") }, "is the input file" },
+        { "output is the input", { path("in.mid"), path("in.mid") }, "is the input file" },
     };
     for (const auto& c : cases)
     {
@@ -242,7 +348,11 @@ TEST_F(RenderTool, BadInputFailsWithAMessage)
         EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.output;
         EXPECT_TRUE(run.output.contains(c.message)) << c.what << ": " << run.output;
         EXPECT_FALSE(file("out.wav").exists()) << c.what;
+        EXPECT_TRUE(bytesOf(file("in.mid")) == midiBytes) << c.what;
+        EXPECT_TRUE(bytesOf(file("good.state")) == stateBytes) << c.what;
+        file("out.wav").deleteFile(); // so that one fault shows in its own row only
     }
+    EXPECT_TRUE(file("in-symlink.wav").isSymbolicLink());
 }
 
 // Whatever is at the output path stays as it was unless a whole WAV took its
@@ -287,6 +397,51 @@ TEST_F(RenderTool, FailedWritesLeaveTheTargetAndNoPartialFile)
     struct stat info {};
     ASSERT_EQ(lstat(path("pipe.wav").toRawUTF8(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A render ended by a signal leaves the folder as it was (the partial file
+// gone, the old target kept) and the tool dies of that signal, as the shell
+// expects.
+TEST_F(RenderTool, SignalsRemoveThePartialFileAndEndTheTool)
+{
+    writeMidi(file("in.mid"), 0, 60, 480 * 600); // ten minutes of note: a render of many seconds
+    ASSERT_TRUE(writeBytes(file("out.wav"), "old contents"));
+    const auto before = names();
+    const auto partialFileExists = [this] { return names().joinIntoString("/").contains(".out.wav."); };
+
+    const struct
+    {
+        const char* what;
+        const char* shellPrefix;
+        std::vector<int> signals;
+        bool oncePartialFileExists;
+        int status;
+    } cases[] {
+        { "SIGINT", "", { SIGINT }, true, 130 },
+        { "SIGTERM", "", { SIGTERM }, true, 143 },
+        { "SIGHUP", "", { SIGHUP }, true, 129 },
+        // As under nohup: a hang-up ignored from the start stays ignored.
+        { "SIGHUP ignored from the start", "trap '' HUP;", { SIGHUP, SIGTERM }, true, 143 },
+        // Mostly before the partial file exists: there is nothing to remove yet.
+        { "SIGTERM at once", "", { SIGTERM }, false, 143 },
+    };
+    for (const auto& c : cases)
+    {
+        RunningTool tool({ path("in.mid"), path("out.wav"), "--rate", "8000", "--block", "1" }, c.shellPrefix);
+        ASSERT_TRUE(tool.started()) << c.what;
+        if (c.oncePartialFileExists)
+        {
+            EXPECT_TRUE(pollUntil(partialFileExists, std::chrono::seconds(kToolTimeoutSeconds))) << c.what;
+        }
+        for (const int number : c.signals)
+            tool.send(number);
+        EXPECT_EQ(tool.waitForExit(std::chrono::seconds(kToolTimeoutSeconds)), c.status) << c.what;
+        EXPECT_EQ(names(), before) << c.what;
+        EXPECT_EQ(bytesOf(file("out.wav")), "old contents") << c.what;
+        for (const auto& name : names()) // so that one fault shows in its own row only
+            if (!before.contains(name))
+                folder.getChildFile(name).deleteFile();
+    }
 }
 
 } // namespace
