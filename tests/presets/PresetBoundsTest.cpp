@@ -95,7 +95,8 @@ TEST_F(PresetBoundsTest, NamesPastTheBoundAreNeverSaved)
     ASSERT_EQ(userEntries().size(), 1u);
     EXPECT_EQ(userEntries()[0].name, longest);
 
-    const auto result = manager->save(longest + "n");
+    // Another letter, so its file is a new one: only the name's length refuses it.
+    const auto result = manager->save(juce::String::repeatedString("m", kMaxPresetNameLength + 1));
     EXPECT_TRUE(result.failed());
     EXPECT_EQ(result.getErrorMessage(), "A preset name has at most " + juce::String(kMaxPresetNameLength) + " characters");
     EXPECT_EQ(manager->current, longest);

@@ -36,6 +36,10 @@ inline size_t mappedBytes()
     return static_cast<size_t>(pages) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
+// The exit code of a child whose body threw (an allocation failing under
+// the cap throws).
+constexpr int kChildThrew = 125;
+
 // Runs `body` in a forked child whose address space may grow by at most
 // `extraBytes` and which is killed after `deadline`; its return value is the
 // child's exit code. Work that runs away (reading a file that never ends)
@@ -51,7 +55,17 @@ inline ChildEnd runBoundedChild(const std::function<int()>& body, size_t extraBy
     {
         const rlimit cap { mappedBytes() + extraBytes, mappedBytes() + extraBytes };
         setrlimit(RLIMIT_AS, &cap);
-        _exit(body());
+        // Whatever happens, the child ends here: an exception let through
+        // would go on running the test framework in the child.
+        int code = kChildThrew;
+        try
+        {
+            code = body();
+        }
+        catch (...)
+        {
+        }
+        _exit(code);
     }
 
     int status = 0;
