@@ -125,11 +125,11 @@ TEST_F(KeyTable, LayoutHeaderAndNoteNames)
 
     auto& header = panel.table.getHeader();
     ASSERT_EQ(header.getNumColumns(false), 27);
-    EXPECT_EQ(header.getColumnName(kNote), "Note");
-    EXPECT_EQ(header.getColumnName(kLevel), "Level (dB)");
-    EXPECT_EQ(header.getColumnName(5), "Pickup dist");
-    EXPECT_EQ(header.getColumnName(kBellRatio), "Bell ratio (x f0)");
-    EXPECT_EQ(header.getColumnName(27), "Glock curve (pow)");
+    EXPECT_EQ(header.getColumnName(kNote), juce::String("Note"));
+    EXPECT_EQ(header.getColumnName(kLevel), juce::String("Level (dB)"));
+    EXPECT_EQ(header.getColumnName(5), juce::String("Pickup dist"));
+    EXPECT_EQ(header.getColumnName(kBellRatio), juce::String("Bell ratio (x f0)"));
+    EXPECT_EQ(header.getColumnName(27), juce::String("Glock curve (pow)"));
     EXPECT_EQ(panel.getNumRows(), 73);
 
     for (auto [row, name] : { std::pair { 0, "E1 (28)" }, { 32, "C4 (60)" }, { 33, "C#4 (61)" }, { 72, "E7 (100)" } })
@@ -137,7 +137,7 @@ TEST_F(KeyTable, LayoutHeaderAndNoteNames)
         std::unique_ptr<juce::Component> made(panel.refreshComponentForCell(row, kNote, false, nullptr));
         auto* label = dynamic_cast<juce::Label*>(made.get());
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->getText(), name);
+        EXPECT_EQ(label->getText(), juce::String(name));
         bool self = true, children = true;
         label->getInterceptsMouseClicks(self, children);
         EXPECT_FALSE(self || children) << "a click on the note must reach the row";
@@ -191,7 +191,7 @@ TEST_F(KeyTable, TypedValuesAreRoundedToTheStepAndLimited)
         type(c.row, c.column, c.typed);
         SCOPED_TRACE(testing::Message() << "typed \"" << c.typed << "\" in column " << c.column);
         EXPECT_NEAR(offset(c.model, c.row, c.column), c.offset, 1e-4f);
-        EXPECT_EQ(textOf(c.row, c.column), c.shown);
+        EXPECT_EQ(textOf(c.row, c.column), juce::String(c.shown));
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(KeyTable, TypedHalfStepsRoundAwayFromZero)
 
         processor->setKeyTuning({});
         type(c.row, c.column, c.typed);
-        EXPECT_EQ(textOf(c.row, c.column), c.shown);
+        EXPECT_EQ(textOf(c.row, c.column), juce::String(c.shown));
         EXPECT_EQ(offset(c.model, c.row, c.column), whole);
     }
 
@@ -258,8 +258,8 @@ TEST_F(KeyTable, TypedHalfStepsRoundAwayFromZero)
     panel.table.selectRow(10);
     panel.table.selectRow(12, true, false);
     type(10, kLevel, "0.25");
-    EXPECT_EQ(textOf(10, kLevel), "0.3");
-    EXPECT_EQ(textOf(12, kLevel), "1.3");
+    EXPECT_EQ(textOf(10, kLevel), juce::String("0.3"));
+    EXPECT_EQ(textOf(12, kLevel), juce::String("1.3"));
 }
 
 TEST_F(KeyTable, DraggingMovesOneStepPerPixelOrAFifthWithShift)
@@ -279,17 +279,17 @@ TEST_F(KeyTable, DraggingMovesOneStepPerPixelOrAFifthWithShift)
         drag(4, kCents, -pixels);
         EXPECT_NEAR(offset(kMarkI, 4, kCents), -0.1f * float(pixels), 1e-4f) << pixels << " px down";
     }
-    EXPECT_EQ(textOf(4, kCents), "-0.7");
+    EXPECT_EQ(textOf(4, kCents), juce::String("-0.7"));
     EXPECT_EQ(colourOf(4, kCents), kOrange);
     EXPECT_EQ(colourOf(4, kLevel), kGrey);
 
     // However far one drags, "Level" stops at its bounds.
     drag(4, kLevel, 900);
     EXPECT_FLOAT_EQ(offset(kMarkI, 4, kLevel), 24.0f);
-    EXPECT_EQ(textOf(4, kLevel), "24.0");
+    EXPECT_EQ(textOf(4, kLevel), juce::String("24.0"));
     drag(4, kLevel, -1200);
     EXPECT_FLOAT_EQ(offset(kMarkI, 4, kLevel), -24.0f);
-    EXPECT_EQ(textOf(4, kLevel), "-24.0");
+    EXPECT_EQ(textOf(4, kLevel), juce::String("-24.0"));
 
     // A flag toggles on the press; the drag that follows changes nothing.
     drag(4, kTinkOn, 30);
@@ -304,13 +304,13 @@ TEST_F(KeyTable, ValuesAtOrBelowMinus119ShowNone)
     const auto korvo = ombrel::factoryKeys(kKorvo);
     ASSERT_FLOAT_EQ(korvo.bellDb[0], -60.0f);
     panel.timerCallback();
-    EXPECT_EQ(textOf(0, kBell), "-60.0");
+    EXPECT_EQ(textOf(0, kBell), juce::String("-60.0"));
     drag(0, kBell, -589);
-    EXPECT_EQ(textOf(0, kBell), "-118.9");
+    EXPECT_EQ(textOf(0, kBell), juce::String("-118.9"));
     drag(0, kBell, -1);
-    EXPECT_EQ(textOf(0, kBell), "none");
+    EXPECT_EQ(textOf(0, kBell), juce::String("none"));
     drag(0, kBell, -100); // the offset stops at -60
-    EXPECT_EQ(textOf(0, kBell), "none");
+    EXPECT_EQ(textOf(0, kBell), juce::String("none"));
     EXPECT_FLOAT_EQ(offset(kKorvo, 0, kBell), -60.0f);
 }
 
@@ -318,21 +318,21 @@ TEST_F(KeyTable, FactoryFlagsStayOnAndOthersToggle)
 {
     ASSERT_TRUE(ombrel::factoryKeys(kMarkI).bellOn[6]);
     ASSERT_FALSE(ombrel::factoryKeys(kMarkI).tinkOn[6]);
-    EXPECT_EQ(textOf(6, kBellOn), "on");
+    EXPECT_EQ(textOf(6, kBellOn), juce::String("on"));
     EXPECT_EQ(colourOf(6, kBellOn), kGrey);
 
     click(6, kBellOn);
-    EXPECT_EQ(textOf(6, kBellOn), "on");
+    EXPECT_EQ(textOf(6, kBellOn), juce::String("on"));
     EXPECT_EQ(colourOf(6, kBellOn), kGrey);
     EXPECT_FALSE(stored(kMarkI).bellOn[6]);
 
-    EXPECT_EQ(textOf(6, kTinkOn), "-");
+    EXPECT_EQ(textOf(6, kTinkOn), juce::String("-"));
     click(6, kTinkOn);
-    EXPECT_EQ(textOf(6, kTinkOn), "on");
+    EXPECT_EQ(textOf(6, kTinkOn), juce::String("on"));
     EXPECT_EQ(colourOf(6, kTinkOn), kOrange);
     EXPECT_TRUE(stored(kMarkI).tinkOn[6]);
     click(6, kTinkOn);
-    EXPECT_EQ(textOf(6, kTinkOn), "-");
+    EXPECT_EQ(textOf(6, kTinkOn), juce::String("-"));
     EXPECT_EQ(colourOf(6, kTinkOn), kGrey);
     EXPECT_FALSE(stored(kMarkI).tinkOn[6]);
 
@@ -348,7 +348,7 @@ TEST_F(KeyTable, SelectedRowsMoveTogether)
     EXPECT_NEAR(offset(kMarkI, 10, kLevel), 0.5f, 1e-5f);
     EXPECT_NEAR(offset(kMarkI, 12, kLevel), 0.5f, 1e-5f);
     EXPECT_EQ(offset(kMarkI, 11, kLevel), 0.0f);
-    EXPECT_EQ(textOf(12, kLevel), "0.5");
+    EXPECT_EQ(textOf(12, kLevel), juce::String("0.5"));
 
     // Row 10 on, row 12 off: a click on row 12 moves both by +1, so both end on.
     panel.table.deselectAllRows();
@@ -360,7 +360,7 @@ TEST_F(KeyTable, SelectedRowsMoveTogether)
     EXPECT_TRUE(stored(kMarkI).tinkOn[10]);
     EXPECT_TRUE(stored(kMarkI).tinkOn[12]);
     EXPECT_FALSE(stored(kMarkI).tinkOn[11]);
-    EXPECT_EQ(textOf(12, kTinkOn), "on");
+    EXPECT_EQ(textOf(12, kTinkOn), juce::String("on"));
     click(12, kTinkOn);
     EXPECT_FALSE(stored(kMarkI).tinkOn[10]);
     EXPECT_FALSE(stored(kMarkI).tinkOn[12]);
@@ -409,28 +409,28 @@ TEST_F(KeyTable, ModelSwitchShowsTheOtherModelWithinOneRefresh)
     (*tables)[kKorvo].tinkOn[0] = true;
     processor->setKeyTuning(*tables);
     panel.timerCallback();
-    EXPECT_EQ(panel.helpLabel.getTooltip(), "Mark I");
-    EXPECT_EQ(textOf(5, kLevel), "0.0");
-    EXPECT_EQ(textOf(0, kTinkOn), "-");
+    EXPECT_EQ(panel.helpLabel.getTooltip(), juce::String("Mark I"));
+    EXPECT_EQ(textOf(5, kLevel), juce::String("0.0"));
+    EXPECT_EQ(textOf(0, kTinkOn), juce::String("-"));
 
     setModel(kKorvo);
     panel.timerCallback();
-    EXPECT_EQ(panel.helpLabel.getTooltip(), "Korvo");
+    EXPECT_EQ(panel.helpLabel.getTooltip(), juce::String("Korvo"));
     const auto korvo = ombrel::factoryKeys(kKorvo);
     for (int row = 0; row < 30; ++row)
     {
         EXPECT_EQ(textOf(row, kLevel), juce::String(korvo.levelDb[row] + (*tables)[kKorvo].levelDb[row], 1)) << row;
         EXPECT_EQ(textOf(row, kBellRatio), juce::String(korvo.bellRatio[row], 2)) << row;
-        EXPECT_EQ(textOf(row, kBellOn), korvo.bellOn[row] ? "on" : "-") << row;
+        EXPECT_EQ(textOf(row, kBellOn), juce::String(korvo.bellOn[row] ? "on" : "-")) << row;
     }
     EXPECT_EQ(colourOf(5, kLevel), kOrange);
     EXPECT_EQ(colourOf(4, kLevel), kGrey);
-    EXPECT_EQ(textOf(0, kTinkOn), "on");
+    EXPECT_EQ(textOf(0, kTinkOn), juce::String("on"));
     EXPECT_EQ(colourOf(0, kTinkOn), kOrange);
 
     setModel(kMarkII);
     panel.timerCallback();
-    EXPECT_EQ(panel.helpLabel.getTooltip(), "Mark II");
+    EXPECT_EQ(panel.helpLabel.getTooltip(), juce::String("Mark II"));
     EXPECT_EQ(panel.currentModel(), kMarkII);
 }
 
@@ -461,9 +461,9 @@ TEST_F(KeyTable, EditsAndResetLeaveTheOtherModelsAlone)
     EXPECT_EQ(std::memcmp(&stored(kMarkII), &zero, sizeof zero), 0);
     for (int m : { kMarkI, kKorvo })
         EXPECT_EQ(std::memcmp(&stored(m), &(*before)[size_t(m)], sizeof(ombrel::KeyTuning)), 0) << "model " << m;
-    EXPECT_EQ(textOf(7, kCents), "0.0");
+    EXPECT_EQ(textOf(7, kCents), juce::String("0.0"));
     EXPECT_EQ(colourOf(7, kCents), kGrey);
-    EXPECT_EQ(textOf(9, kTinkOn), "-");
+    EXPECT_EQ(textOf(9, kTinkOn), juce::String("-"));
 }
 
 TEST_F(KeyTable, RefreshLeavesACellBeingTypedIntoAlone)
@@ -479,14 +479,14 @@ TEST_F(KeyTable, RefreshLeavesACellBeingTypedIntoAlone)
     processor->setKeyTuning(*tables);
     panel.timerCallback();
 
-    EXPECT_EQ(textOf(3, kCents), "40.0");
+    EXPECT_EQ(textOf(3, kCents), juce::String("40.0"));
     ASSERT_TRUE(typing.isBeingEdited());
-    EXPECT_EQ(typing.getText(), "0.0");
-    EXPECT_EQ(typing.getCurrentTextEditor()->getText(), "1");
+    EXPECT_EQ(typing.getText(), juce::String("0.0"));
+    EXPECT_EQ(typing.getCurrentTextEditor()->getText(), juce::String("1"));
 
     typing.hideEditor(false);
     EXPECT_NEAR(offset(kMarkI, 2, kCents), 1.0f, 1e-5f);
-    EXPECT_EQ(typing.getText(), "1.0");
+    EXPECT_EQ(typing.getText(), juce::String("1.0"));
 }
 
 // The page's hand-over is taken by the next block, and the key's next strike

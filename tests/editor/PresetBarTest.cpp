@@ -137,13 +137,13 @@ TEST_F(PresetBarTest, StepsFromNothingToTheFirstOrTheLastEntry)
 
     library().current = {};
     bar().step(+1);
-    EXPECT_EQ(library().current, "Mark I");
-    EXPECT_EQ(bar().shownName, "Mark I");
+    EXPECT_EQ(library().current, juce::String("Mark I"));
+    EXPECT_EQ(bar().shownName, juce::String("Mark I"));
 
     library().current = {};
     bar().step(-1);
-    EXPECT_EQ(library().current, "Zeta");
-    EXPECT_EQ(bar().shownName, "Zeta");
+    EXPECT_EQ(library().current, juce::String("Zeta"));
+    EXPECT_EQ(bar().shownName, juce::String("Zeta"));
 }
 
 TEST_F(PresetBarTest, WrapsAroundTheWholeListBothWays)
@@ -152,27 +152,27 @@ TEST_F(PresetBarTest, WrapsAroundTheWholeListBothWays)
     saveUser("Zeta");
 
     bar().step(+1); // Zeta is current after the saves; next wraps to the first
-    EXPECT_EQ(library().current, "Mark I");
+    EXPECT_EQ(library().current, juce::String("Mark I"));
 
     bar().step(-1);
-    EXPECT_EQ(library().current, "Zeta");
+    EXPECT_EQ(library().current, juce::String("Zeta"));
 
     bar().step(-1);
-    EXPECT_EQ(library().current, "Alpha");
+    EXPECT_EQ(library().current, juce::String("Alpha"));
 
     bar().step(-1);
-    EXPECT_EQ(library().current, "Korvo + Tri-Stereo Chorus");
+    EXPECT_EQ(library().current, juce::String("Korvo + Tri-Stereo Chorus"));
 }
 
 TEST_F(PresetBarTest, ButtonsStepThroughTheLibrary)
 {
     click(bar().nextButton);
-    EXPECT_EQ(library().current, "Mark I");
+    EXPECT_EQ(library().current, juce::String("Mark I"));
     click(bar().nextButton);
-    EXPECT_EQ(library().current, "Mark II");
+    EXPECT_EQ(library().current, juce::String("Mark II"));
     click(bar().previousButton);
     click(bar().previousButton);
-    EXPECT_EQ(library().current, "Korvo + Tri-Stereo Chorus");
+    EXPECT_EQ(library().current, juce::String("Korvo + Tri-Stereo Chorus"));
 }
 
 TEST_F(PresetBarTest, ModifiedMarkFollowsTheSoundWithinAQuarterSecond)
@@ -187,7 +187,7 @@ TEST_F(PresetBarTest, ModifiedMarkFollowsTheSoundWithinAQuarterSecond)
 
     setPlainValue(processor, "volume", before);
     EXPECT_TRUE(pumpUntil([this] { return !bar().shownModified; }, 2000));
-    EXPECT_EQ(bar().shownName, "Mark I");
+    EXPECT_EQ(bar().shownName, juce::String("Mark I"));
 }
 
 TEST_F(PresetBarTest, ModifiedMarkCoversTheKeyTuning)
@@ -206,17 +206,17 @@ TEST_F(PresetBarTest, ACurrentNameMatchingNoEntryIsShownButCountsAsNone)
     ASSERT_TRUE(userEntry("Gone").file.deleteFile());
 
     bar().timerCallback();
-    EXPECT_EQ(bar().shownName, "Gone");
+    EXPECT_EQ(bar().shownName, juce::String("Gone"));
 
     std::vector<PresetInfo> list;
     EXPECT_EQ(bar().currentInfo(list), nullptr);
 
     bar().step(+1);
-    EXPECT_EQ(library().current, "Mark I");
+    EXPECT_EQ(library().current, juce::String("Mark I"));
 
     library().current = "Gone";
     bar().step(-1);
-    EXPECT_EQ(library().current, "Korvo + Tri-Stereo Chorus");
+    EXPECT_EQ(library().current, juce::String("Korvo + Tri-Stereo Chorus"));
 }
 
 TEST_F(PresetBarTest, CurrentEntryIsFoundByExactName)
@@ -229,7 +229,7 @@ TEST_F(PresetBarTest, CurrentEntryIsFoundByExactName)
     library().current = "soft";
     const auto* cur = bar().currentInfo(list);
     ASSERT_NE(cur, nullptr);
-    EXPECT_EQ(cur->name, "soft");
+    EXPECT_EQ(cur->name, juce::String("soft"));
     EXPECT_FALSE(cur->factory);
 }
 
@@ -362,7 +362,7 @@ TEST_F(PresetBarTest, AnEmptyNameNeverMakesAnEntryCurrent)
     pump(30);
 
     bar().step(+1);
-    EXPECT_EQ(library().current, "Mark I");
+    EXPECT_EQ(library().current, juce::String("Mark I"));
 }
 
 TEST_F(PresetBarTest, MoreButtonShowsTheMenuAndADismissedMenuDoesNothing)
@@ -483,8 +483,8 @@ TEST_F(PresetMenuTest, EachItemActsOnTheEntryCurrentWhenTheMenuOpened)
         if (c.shows == dialog)
         {
             ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
-            EXPECT_EQ(topOverlay()->title, c.title);
-            EXPECT_EQ(topDialog()->message, c.detail);
+            EXPECT_EQ(topOverlay()->title, juce::String(c.title));
+            EXPECT_EQ(topDialog()->message, juce::String(c.detail));
             EXPECT_TRUE(topOverlay()->hasKeyboardFocus(true));
             click(topDialog()->cancel);
         }
@@ -498,7 +498,7 @@ TEST_F(PresetMenuTest, EachItemActsOnTheEntryCurrentWhenTheMenuOpened)
             {
                 auto* box = dynamic_cast<juce::FileChooserDialogBox*>(shownModal());
                 ASSERT_NE(box, nullptr);
-                EXPECT_EQ(box->getName(), c.title);
+                EXPECT_EQ(box->getName(), juce::String(c.title));
                 auto* files = preset_ui_test::findChildOfType<juce::FileBrowserComponent>(*box);
                 ASSERT_NE(files, nullptr);
                 const juce::String proposed = c.detail;
@@ -514,7 +514,7 @@ TEST_F(PresetMenuTest, EachItemActsOnTheEntryCurrentWhenTheMenuOpened)
 
         EXPECT_TRUE(pumpUntil([this] { return shownOverlays().empty() && juce::Component::getCurrentlyModalComponent() == nullptr; }));
         EXPECT_EQ(userNames(), (std::vector<juce::String> { "Alpha", "Beta" }));
-        EXPECT_EQ(library().current, "Beta");
+        EXPECT_EQ(library().current, juce::String("Beta"));
     }
 }
 
@@ -542,11 +542,11 @@ TEST_F(PresetBarTest, ButtonsCarryTheirNamesAndTooltips)
 
     for (auto [button, name] : buttons)
     {
-        EXPECT_EQ(button->getName(), name);
-        EXPECT_EQ(button->getTooltip(), name);
+        EXPECT_EQ(button->getName(), juce::String(name));
+        EXPECT_EQ(button->getTooltip(), juce::String(name));
     }
 
-    EXPECT_EQ(bar().nameButton.getName(), "Presets");
+    EXPECT_EQ(bar().nameButton.getName(), juce::String("Presets"));
     EXPECT_TRUE(bar().nameButton.getTooltip().isEmpty());
     EXPECT_EQ(&bar().getLookAndFeel(), &bar().look);
 }
@@ -559,7 +559,7 @@ TEST_F(PresetBarTest, BrowserOpensOnlyInsideAnEditor)
 
     click(bar().nameButton);
     ASSERT_EQ(shownOverlays().size(), 1u);
-    EXPECT_EQ(topOverlay()->title, "Presets");
+    EXPECT_EQ(topOverlay()->title, juce::String("Presets"));
     // The panel fits a 1600 x 900 editor, so the browser keeps its full size.
     EXPECT_EQ(topOverlay()->content->getBounds().withZeroOrigin(), juce::Rectangle<int>(0, 0, 760, 520));
 }
@@ -580,7 +580,7 @@ protected:
         for (const auto& entry : library().list())
             if (entry.file == second)
                 library().load(entry);
-        ASSERT_EQ(library().current, "Same");
+        ASSERT_EQ(library().current, juce::String("Same"));
         ASSERT_EQ(library().currentFile, second);
     }
 
