@@ -325,6 +325,20 @@ MenuItems menuItems(juce::Component& menu)
     return items;
 }
 
+// Opens the "More" menu, which must offer nothing that needs a user preset,
+// and closes it again.
+void expectMenuWithoutUserPreset(PresetBar& bar)
+{
+    bar.moreButton.triggerClick();
+    pump(30);
+    auto* menu = shownModal();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menuItems(*menu),
+              (MenuItems { { "Save As...", true }, { "Delete", false }, { "Import...", true }, { "Export...", false } }));
+    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    pump(50);
+}
+
 TEST_F(PresetBarTest, AnEmptyNameNeverMakesAnEntryCurrent)
 {
     ASSERT_TRUE(showOnScreen());
@@ -336,13 +350,7 @@ TEST_F(PresetBarTest, AnEmptyNameNeverMakesAnEntryCurrent)
     std::vector<PresetInfo> list;
     EXPECT_EQ(bar().currentInfo(list), nullptr);
 
-    click(bar().moreButton);
-    auto* menu = shownModal();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menuItems(*menu),
-              (MenuItems { { "Save As...", true }, { "Delete", false }, { "Import...", true }, { "Export...", false } }));
-    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
-    pump(50);
+    expectMenuWithoutUserPreset(bar());
 
     click(bar().browseButton);
     auto* overlay = topOverlay();
@@ -638,18 +646,12 @@ TEST_F(SameNameTest, ExportWritesTheContentOfTheFileThatWasLoaded)
     EXPECT_FALSE(presets_test::bytesOf(dest) == presets_test::bytesOf(first));
 }
 
-// Where the loaded file is gone and only another file carries its name, or a
-// file of that name was never loaded, there is nothing to act on.
+// Where the loaded file is gone and only another file carries its name,
+// there is nothing to act on.
 TEST_F(SameNameTest, AnUnknownFileIsNeitherDeletedNorExported)
 {
     ASSERT_TRUE(second.deleteFile());
-    click(bar().moreButton);
-    auto* menu = shownModal();
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menuItems(*menu),
-              (MenuItems { { "Save As...", true }, { "Delete", false }, { "Import...", true }, { "Export...", false } }));
-    EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
-    pump(50);
+    expectMenuWithoutUserPreset(bar());
     EXPECT_TRUE(first.existsAsFile());
 }
 
