@@ -36,6 +36,9 @@ FRAMEWORK_HEADERS = ["juce_audio_utils/juce_audio_utils.h", "juce_gui_extra/juce
 TEST_HEADERS = ["gtest/gtest.h"]
 # Groups smaller than this compile faster without one.
 MIN_GROUP_FOR_PCH = 4
+# A file that asks the framework for its X11 declarations before including it
+# cannot start from a header precompiled without them.
+WANTS_X_HEADERS = "#define JUCE_GUI_BASICS_INCLUDE_XHEADERS"
 
 
 def flags_of(entry):
@@ -97,8 +100,14 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         built = list(pool.map(lambda w: make_pch(w[0], w[1], folder, w[2]), wanted))
     pch_for = {tuple(w[1]): pch for w, pch in zip(wanted, built) if pch is not None}
+
+    def wants_x_headers(source):
+        with open(source, errors="replace") as f:
+            return WANTS_X_HEADERS in f.read()
+
     work = [(d, ["clang++", "-fsyntax-only"] + f
-             + (["-include-pch", pch_for[tuple(f)]] if tuple(f) in pch_for else []) + [s_], s_)
+             + (["-include-pch", pch_for[tuple(f)]] if tuple(f) in pch_for and not wants_x_headers(s_) else [])
+             + [s_], s_)
             for d, f, s_ in work]
 
     def run(item):

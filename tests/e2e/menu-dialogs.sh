@@ -13,7 +13,7 @@ topng=$2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillory-e2e.XXXXXXXX")
 out=${QUILLORY_E2E_OUT:-$work/shots}
-mkdir -p "$out" "$work/home" "$work/wm"
+mkdir -p "$out" "$work/home"
 hostpid=
 wmpid=
 window=
@@ -33,23 +33,13 @@ fail() {
     exit 1
 }
 
-command -v openbox >/dev/null || fail "openbox is not installed (tools/deps.sh installs it)"
-
-# The window manager first, with a home of its own; its own windows (such as
-# its focus-cycle popup) exist once it has taken over the screen.
-HOME="$work/wm" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wmpid=$!
-for _ in $(seq 1 100); do
-    xdotool search --classname openbox >/dev/null 2>&1 && break
-    kill -0 "$wmpid" 2>/dev/null || { cat "$work/openbox.log" >&2; fail "openbox did not start"; }
-    sleep 0.1
-done
-xdotool search --classname openbox >/dev/null 2>&1 || fail "openbox never took over the screen"
-
 presets="$work/home/.config/NORVELL/Quillory/Presets"
 name="Menu Save"
 
 . "$(dirname "$0")/host-state.sh"
+. "$(dirname "$0")/window-manager.sh"
+
+start_window_manager
 
 HOME="$work/home" "$host" "$work/result" &
 hostpid=$!
@@ -59,39 +49,11 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name "Quillory test ho
 
 state() { grep "^$1=" "$work/result.state" 2>/dev/null | cut -d= -f2-; }
 
-# The editor at 1600 x 900 inside the window manager's frame; points below are
-# relative to the window, so the frame does not matter.
-for _ in $(seq 1 100); do
-    xdotool getwindowgeometry "$window" 2>/dev/null | grep -q "Geometry: 1600x900" && break
-    sleep 0.1
-done
-waitfor "current="
-waitfor "modal=0"
-# The window manager has taken the window in and made it the active one.
-for _ in $(seq 1 100); do
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && break
-    sleep 0.1
-done
-[ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] || fail "the window manager never activated the host window"
+host_window_ready
 
-click() { xdotool mousemove --window "$window" --sync "$1" "$2" click 1; }
-
-# The bar's "..." button is (540, 6, 26, 26); the menu opens below it with
-# "Save As..." at y 43, "Delete" at 63, "Import..." at 93, "Export..." at 113.
-# Opens the menu and picks an item until its dialog is shown (a click can get
-# lost while the X server is busy), three tries at most.
-choose() {
-    local y=$1 title=$2
-    for _ in 1 2 3; do
-        if ! seen "modal=1" 1; then
-            click 553 19
-            seen "modal=1" 30 || continue
-        fi
-        shot "menu-$3"
-        click 575 "$y"
-        seen "overlay=$title" 30 && return 0
-    done
-    waitfor "overlay=$title"
+# Opens the menu and picks the item at y until its dialog is shown.
+choose_dialog() {
+    choose "$1" "$3" seen "overlay=$2" 30 || waitfor "overlay=$2"
 }
 
 # As a player does before typing: the mouse moves off the menu and the eye
@@ -103,7 +65,7 @@ settle() {
 
 # Save As... from the menu: the name typed at once goes into the field, and
 # Return saves.
-choose 43 "Save preset" save
+choose_dialog 43 "Save preset" save
 settle
 shot save-dialog
 [ "$(state focus)" = "field" ] || echo "menu-dialogs: the name field does not hold the keyboard (focus=$(state focus))" >&2
@@ -120,7 +82,7 @@ file="$presets/$name.qlpreset"
 grep -q "<QLPreset name=\"$name\"" "$file" || fail "$file does not hold the preset \"$name\""
 
 # Delete from the menu: Escape closes the question at once and the file stays.
-choose 63 "Delete preset" delete
+choose_dialog 63 "Delete preset" delete
 settle
 shot delete-question
 xdotool key Escape
@@ -134,7 +96,7 @@ shot delete-escaped
 # Delete again, confirmed from the keyboard: the dialog has no default button,
 # so Tab moves to "Delete" (after the close button and "Cancel") and Return
 # presses it.
-choose 63 "Delete preset" delete-again
+choose_dialog 63 "Delete preset" delete-again
 settle
 for _ in 1 2 3 4; do
     [ "$(state focus)" = "button Delete" ] && break

@@ -3,7 +3,8 @@
 // keyboard. Usage: quillory-test-host <result file>
 // Every tenth of a second it writes what a script needs to wait for into
 // "<result file>.state" (browser shown, the front overlay's title, menus and
-// choosers open, focus, search text, current preset); once
+// choosers open, focus, search text, current preset, window events read but
+// left waiting); once
 // "<result file>.quit" exists it writes the current preset's name into the
 // result file and quits.
 #include <memory>
@@ -160,7 +161,8 @@ private:
         const int modal = juce::ModalComponentManager::getInstance()->getNumModalComponents();
 
         return "browser=" + browser + "\noverlay=" + overlay + "\nmodal=" + juce::String(modal) + "\nfocus="
-               + describeFocus() + "\nsearch=" + search + "\ncurrent=" + processor->presets().current + "\n";
+               + describeFocus() + "\nsearch=" + search + "\ncurrent=" + processor->presets().current
+               + "\nwaiting=" + juce::String(ui::WindowEventWatch::waitingEvents()) + "\n";
     }
 
     // Where the keys go: the browser's search field or list, a dialog's text

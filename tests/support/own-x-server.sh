@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a command inside an X server of its own. Xvfb picks a free display
 # number itself (-displayfd), so tests running side by side never share one.
+# The screen is 3840 x 2160 unless QUILLORY_X_SCREEN names another (1920x1080x24).
 set -u
 dir=$(mktemp -d "${TMPDIR:-/tmp}/quillory-x.XXXXXXXX")
-Xvfb -displayfd 3 -screen 0 3840x2160x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -screen 0 "${QUILLORY_X_SCREEN:-3840x2160x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
 xpid=$!
 cleanup() { kill "$xpid" 2>/dev/null; wait "$xpid" 2>/dev/null; rm -rf "$dir"; }
 trap cleanup EXIT

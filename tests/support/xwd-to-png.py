@@ -35,22 +35,30 @@ def write_png(path, width, height, rows):
         out.write(chunk(b"IEND", b""))
 
 
-def main():
-    if len(sys.argv) not in (3, 4):
-        sys.exit(__doc__)
-    width, height, stride, pixels, size, (r, g, b) = read_xwd(sys.argv[1])
-    x, y, w, h = 0, 0, width, height
-    if len(sys.argv) == 4:
-        extent, x, y = sys.argv[3].split("+")
-        w, h = (int(v) for v in extent.split("x"))
-        x, y = int(x), int(y)
-        w, h = min(w, width - x), min(h, height - y)
+def rgb_rows(path, area=None):
+    """The dump's rows as R G B bytes, all of it or the part area = (x, y, w, h)
+    that lies inside it (dumps differ in pixel size), and their width and height."""
+    width, height, stride, pixels, size, (r, g, b) = read_xwd(path)
+    x, y, w, h = area or (0, 0, width, height)
+    w, h = min(w, width - x), min(h, height - y)
     rows = []
     for line in range(y, y + h):
         row = pixels[line * stride + x * size:line * stride + (x + w) * size]
         rgb = bytearray(w * 3)
         rgb[0::3], rgb[1::3], rgb[2::3] = row[r::size], row[g::size], row[b::size]
         rows.append(bytes(rgb))
+    return w, h, rows
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    area = None
+    if len(sys.argv) == 4:
+        extent, x, y = sys.argv[3].split("+")
+        w, h = (int(v) for v in extent.split("x"))
+        area = (int(x), int(y), w, h)
+    w, h, rows = rgb_rows(sys.argv[1], area)
     write_png(sys.argv[2], w, h, rows)
 
 

@@ -1,0 +1,58 @@
+# Shared by the end-to-end scripts that run the test host under a window
+# manager (openbox) in the X server that own-x-server.sh started, as on a
+# desktop. Sourced after host-state.sh, once $work is set and fail defined;
+# start_window_manager sets $wmpid for the script's cleanup.
+
+# Starts openbox with a home of its own; its own windows (such as its
+# focus-cycle popup) exist once it has taken over the screen.
+start_window_manager() {
+    command -v openbox >/dev/null || fail "openbox is not installed (tools/deps.sh installs it)"
+    mkdir -p "$work/wm"
+    HOME="$work/wm" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wmpid=$!
+    for _ in $(seq 1 100); do
+        xdotool search --classname openbox >/dev/null 2>&1 && return 0
+        kill -0 "$wmpid" 2>/dev/null || { cat "$work/openbox.log" >&2; fail "openbox did not start"; }
+        sleep 0.1
+    done
+    fail "openbox never took over the screen"
+}
+
+# Waits until the host shows the editor at 1600 x 900 inside the window
+# manager's frame (points below are relative to $window, so the frame does not
+# matter), has a current preset line, nothing modal, and is the active window.
+host_window_ready() {
+    for _ in $(seq 1 100); do
+        xdotool getwindowgeometry "$window" 2>/dev/null | grep -q "Geometry: 1600x900" && break
+        sleep 0.1
+    done
+    waitfor "current="
+    waitfor "modal=0"
+    for _ in $(seq 1 100); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && return 0
+        sleep 0.1
+    done
+    fail "the window manager never activated the host window"
+}
+
+click() { xdotool mousemove --window "$window" --sync "$1" "$2" click 1; }
+
+# The bar's "..." button is (540, 6, 26, 26); the menu opens below it with
+# "Save As..." at y 43, "Delete" at 63, "Import..." at 93, "Export..." at 113.
+# choose Y NAME COMMAND...: opens the menu (shot menu-NAME) and picks the item
+# at Y until COMMAND succeeds (a click can get lost while the X server is
+# busy), three tries at most.
+choose() {
+    local y=$1 name=$2
+    shift 2
+    for _ in 1 2 3; do
+        if ! seen "modal=1" 1; then
+            click 553 19
+            seen "modal=1" 30 || continue
+        fi
+        shot "menu-$name"
+        click 575 "$y"
+        "$@" && return 0
+    done
+    return 1
+}

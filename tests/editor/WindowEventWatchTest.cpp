@@ -1,0 +1,77 @@
+// An event that a round trip to the X server has read ahead waits in the
+// client library, unhandled, while the connection stays quiet; a running
+// watch hands it to the window. The event here is an expose, as when a window
+// closes over the editor.
+#include <gtest/gtest.h>
+
+// The framework's X11 declarations; the X headers' macros (None among them)
+// after the test framework's own headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/ui/WindowEventWatch.h"
+#include "tests/editor/ToolkitTestSupport.h"
+
+namespace
+{
+
+using ui::WindowEventWatch;
+
+class CountingWindow : public juce::Component
+{
+public:
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll(juce::Colours::black);
+    }
+
+    int paints = 0;
+};
+
+// Sends the window an expose through the server and waits for the server to
+// have handled everything sent so far, which reads the expose into the queue.
+void exposeReadAhead(CountingWindow& window)
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    auto& x = *juce::X11Symbols::getInstance();
+    const auto handle = (::Window) window.getPeer()->getNativeHandle();
+
+    XEvent event {};
+    event.xexpose.type = Expose;
+    event.xexpose.display = display;
+    event.xexpose.window = handle;
+    event.xexpose.width = window.getWidth();
+    event.xexpose.height = window.getHeight();
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    x.xSendEvent(display, handle, False, ExposureMask, &event);
+    x.xSync(display, False);
+}
+
+TEST(WindowEventWatch, HandsAnEventReadAheadToItsWindow)
+{
+    CountingWindow window;
+    window.setSize(200, 100);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(toolkit_test::runMessageLoopUntil([&window] { return window.paints > 0; }));
+    // The rest of what showing the window brings.
+    toolkit_test::runMessageLoopFor(200);
+
+    window.paints = 0;
+    exposeReadAhead(window);
+    EXPECT_GT(WindowEventWatch::waitingEvents(), 0);
+
+    // The framework's loop alone leaves it where it is.
+    toolkit_test::runMessageLoopFor(200);
+    EXPECT_EQ(window.paints, 0);
+    EXPECT_GT(WindowEventWatch::waitingEvents(), 0);
+
+    WindowEventWatch watch;
+    watch.start();
+    EXPECT_TRUE(toolkit_test::runMessageLoopUntil([&window] { return window.paints > 0; }));
+    EXPECT_EQ(WindowEventWatch::waitingEvents(), 0);
+}
+
+} // namespace
