@@ -4,18 +4,29 @@
 # start_window_manager sets $wmpid for the script's cleanup.
 
 # Starts openbox with a home of its own; its own windows (such as its
-# focus-cycle popup) exist once it has taken over the screen.
+# focus-cycle popup) exist once it has taken over the screen. On a loaded
+# machine openbox has been seen to give up at once on a display that is there
+# ("Failed to open the display"): such an early end gets two more tries.
 start_window_manager() {
     command -v openbox >/dev/null || fail "openbox is not installed (tools/deps.sh installs it)"
     mkdir -p "$work/wm"
-    HOME="$work/wm" openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    wmpid=$!
-    for _ in $(seq 1 100); do
-        xdotool search --classname openbox >/dev/null 2>&1 && return 0
-        kill -0 "$wmpid" 2>/dev/null || { cat "$work/openbox.log" >&2; fail "openbox did not start"; }
-        sleep 0.1
+    local attempt
+    for attempt in 1 2 3; do
+        HOME="$work/wm" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+        wmpid=$!
+        for _ in $(seq 1 100); do
+            xdotool search --classname openbox >/dev/null 2>&1 && return 0
+            kill -0 "$wmpid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$wmpid" 2>/dev/null && fail "openbox never took over the screen"
+        wait "$wmpid" 2>/dev/null
+        wmpid=
+        echo "openbox ended at start (try $attempt):" >&2
+        cat "$work/openbox.log" >&2
+        sleep 0.5
     done
-    fail "openbox never took over the screen"
+    fail "openbox did not start"
 }
 
 # Waits until the host shows the editor at 1600 x 900 inside the window
