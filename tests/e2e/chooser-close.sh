@@ -14,18 +14,9 @@ host=$1
 topng=$2
 diff=$3
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quillory-e2e.XXXXXXXX")
-out=${QUILLORY_E2E_OUT:-$work/shots}
-mkdir -p "$out" "$work/home/Documents"
-hostpid=
-wmpid=
-window=
-cleanup() {
-    [ -n "$hostpid" ] && kill "$hostpid" 2>/dev/null && wait "$hostpid" 2>/dev/null
-    [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null && wait "$wmpid" 2>/dev/null
-    rm -rf "$work/home" "$work/wm" "$work"/*.xwd
-}
-trap cleanup EXIT
+. "$(dirname "$0")/window-manager.sh"
+begin_run
+mkdir -p "$work/home/Documents"
 fail() {
     echo "chooser-close: $*" >&2
     echo "screenshots: $out" >&2
@@ -35,17 +26,8 @@ fail() {
 name="Chooser Copy"
 
 . "$(dirname "$0")/host-state.sh"
-. "$(dirname "$0")/window-manager.sh"
 
-start_window_manager
-
-HOME="$work/home" "$host" "$work/result" &
-hostpid=$!
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "Quillory test host" | head -n 1)
-[ -n "$window" ] || fail "the host window never appeared"
-
-host_window_ready
+start_host
 
 # The window as it is now: $work/NAME.xwd for comparing, $out/NAME.png to look at.
 grab() {

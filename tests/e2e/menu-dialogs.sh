@@ -11,18 +11,8 @@ set -u
 host=$1
 topng=$2
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/quillory-e2e.XXXXXXXX")
-out=${QUILLORY_E2E_OUT:-$work/shots}
-mkdir -p "$out" "$work/home"
-hostpid=
-wmpid=
-window=
-cleanup() {
-    [ -n "$hostpid" ] && kill "$hostpid" 2>/dev/null && wait "$hostpid" 2>/dev/null
-    [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null && wait "$wmpid" 2>/dev/null
-    rm -rf "$work/home" "$work/wm"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/window-manager.sh"
+begin_run
 # The window as it is when a step fails, then the reason.
 fail() {
     if [ -n "$window" ] && xwd -id "$window" -silent >"$work/failure.xwd" 2>/dev/null; then
@@ -37,19 +27,10 @@ presets="$work/home/.config/NORVELL/Quillory/Presets"
 name="Menu Save"
 
 . "$(dirname "$0")/host-state.sh"
-. "$(dirname "$0")/window-manager.sh"
-
-start_window_manager
-
-HOME="$work/home" "$host" "$work/result" &
-hostpid=$!
-
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "Quillory test host" | head -n 1)
-[ -n "$window" ] || fail "the host window never appeared"
 
 state() { grep "^$1=" "$work/result.state" 2>/dev/null | cut -d= -f2-; }
 
-host_window_ready
+start_host
 
 # Opens the menu and picks the item at y until its dialog is shown.
 choose_dialog() {

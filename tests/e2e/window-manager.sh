@@ -1,7 +1,27 @@
 # Shared by the end-to-end scripts that run the test host under a window
 # manager (openbox) in the X server that own-x-server.sh started, as on a
-# desktop. Sourced after host-state.sh, once $work is set and fail defined;
-# start_window_manager sets $wmpid for the script's cleanup.
+# desktop. Sourced first; the script then calls begin_run, defines fail and
+# sources host-state.sh. start_window_manager sets $wmpid for the cleanup.
+
+# Sets up the run, first thing: a scratch folder of its own ($work, with the
+# host's home, and the screenshots in $out unless QUILLORY_E2E_OUT names
+# another folder) and the cleanup at exit that ends the host and the window
+# manager.
+begin_run() {
+    work=$(mktemp -d "${TMPDIR:-/tmp}/quillory-e2e.XXXXXXXX")
+    out=${QUILLORY_E2E_OUT:-$work/shots}
+    mkdir -p "$out" "$work/home"
+    hostpid=
+    wmpid=
+    window=
+    trap end_run EXIT
+}
+
+end_run() {
+    [ -n "$hostpid" ] && kill "$hostpid" 2>/dev/null && wait "$hostpid" 2>/dev/null
+    [ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null && wait "$wmpid" 2>/dev/null
+    rm -rf "$work/home" "$work/wm" "$work"/*.xwd
+}
 
 # Starts openbox with a home of its own; its own windows (such as its
 # focus-cycle popup) exist once it has taken over the screen. On a loaded
@@ -27,6 +47,17 @@ start_window_manager() {
         sleep 0.5
     done
     fail "openbox did not start"
+}
+
+# Starts the window manager, then the test host ($host) with the run's home,
+# and waits until its window is ready.
+start_host() {
+    start_window_manager
+    HOME="$work/home" "$host" "$work/result" &
+    hostpid=$!
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "Quillory test host" | head -n 1)
+    [ -n "$window" ] || fail "the host window never appeared"
+    host_window_ready
 }
 
 # Waits until the host shows the editor at 1600 x 900 inside the window
