@@ -82,9 +82,9 @@ bool rename(const juce::File& from, const juce::File& to)
 // So the entry steps aside for that moment and then comes back: renaming
 // opens neither. A refused file stays as it is until the first save replaces
 // it, as a corrupt file is replaced; the save writes a new file and renames it
-// over the entry, which opens no pipe and writes into no device. When the
-// entry cannot step aside, the settings live in memory only and are never
-// saved.
+// over the entry, which opens no pipe and writes into no device. With no
+// entry there is nothing to step aside; when the entry cannot step aside, the
+// settings live in memory only and are never saved.
 std::unique_ptr<juce::PropertiesFile> openWithoutReading(const juce::File& file)
 {
     const auto aside = file.getParentDirectory().getNonexistentChildFile("." + file.getFileName() + "-aside",

@@ -279,7 +279,7 @@ void PresetBar::importChosen(const juce::Array<juce::File>& files)
         const auto target = library.fileFor(candidate);
 
         // A name that listing would not take back is never written.
-        if (target.exists() || candidate.length() > kMaxPresetNameLength)
+        if (target.exists() || !isPresetNameWithinBound(candidate))
         {
             errors.add("Cannot write " + target.getFullPathName());
             continue;

@@ -102,7 +102,7 @@ std::unique_ptr<juce::XmlElement> PresetManager::parsePreset(const juce::MemoryB
     if (root->getFirstChildElement() == nullptr)
         return nullptr;
 
-    if (root->getStringAttribute(nameAttribute).length() > kMaxPresetNameLength)
+    if (!isPresetNameWithinBound(root->getStringAttribute(nameAttribute)))
         return nullptr;
 
     return root;
@@ -148,7 +148,7 @@ void PresetManager::load(const PresetInfo& info)
 juce::Result PresetManager::save(const juce::String& name)
 {
     // Never write a preset that listing would then skip.
-    if (name.length() > kMaxPresetNameLength)
+    if (!isPresetNameWithinBound(name))
         return juce::Result::fail("A preset name has at most " + juce::String(kMaxPresetNameLength) + " characters");
 
     if (const auto created = folder.createDirectory(); created.failed())

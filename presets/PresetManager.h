@@ -22,6 +22,11 @@ inline constexpr storage::XmlFileLimits kPresetFileLimits { 2 * 1024 * 1024, 409
 // longer is skipped like an unreadable one; the app writes none.
 inline constexpr int kMaxPresetNameLength = 4096;
 
+inline bool isPresetNameWithinBound(const juce::String& name)
+{
+    return name.length() <= kMaxPresetNameLength;
+}
+
 // One entry of the preset list.
 struct PresetInfo
 {

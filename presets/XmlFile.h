@@ -41,15 +41,16 @@ struct XmlFileLimits
 // without bound on some malformed inputs.
 bool isSafeXmlText(const juce::String& text);
 
-// The bytes as text when they are within the limits and pass isSafeXmlText
-// as they stand (a leading UTF-8 byte-order mark aside), holding no zero
-// byte; else nothing.
+// The bytes as text when they are within the limits (their size, and the
+// elements and attributes of their tree) and pass isSafeXmlText as they
+// stand, holding no zero byte; else nothing. A leading UTF-8 byte-order mark
+// is dropped; UTF-16 announced by its byte-order mark is checked as the
+// UTF-8 it decodes to.
 std::optional<juce::String> safeXmlText(const juce::MemoryBlock& bytes, const XmlFileLimits& limits = {});
 
-// The text of a regular file within the limits (its size, and the elements
-// and attributes of its tree) when it passes isSafeXmlText, else nothing. The file is read once through readRegularFile, so a pipe,
-// device or folder is never read, and its bytes must be strict UTF-8 as they
-// stand (a leading byte-order mark aside) without a zero byte.
+// The text of a regular file within the limits, else nothing: the file is
+// read once through readRegularFile (a pipe, device or folder is never read)
+// and its bytes checked by safeXmlText.
 std::optional<juce::String> loadSafeXmlText(const juce::File& file, const XmlFileLimits& limits = {});
 
 // The root element of an XML file, or null when loadSafeXmlText refuses it

@@ -17,6 +17,13 @@ bool isStrictUtf8(const std::string& text);
 // 'e' or 'E' counts as the end of a number, wherever it stands.
 bool hasOverflowingExponent(const std::string& text);
 
+// What isShallowWellFormedXml counts of a tree.
+struct XmlTreeSize
+{
+    size_t elements = 0;
+    size_t attributes = 0;
+};
+
 // One well-formed element tree (after an optional XML declaration, comments
 // and processing instructions): ASCII names, quoted attributes without '<'
 // and with names unique per element, only well-formed references (to
@@ -33,12 +40,6 @@ bool hasOverflowingExponent(const std::string& text);
 // quadratic in the number of different names; text that passes this check
 // parses there to the same tree without any of that. With a refused
 // attribute prefix, an attribute whose name starts with it fails the check
-// too.
-// With `size`, the elements and attributes of the tree are counted there.
-struct XmlTreeSize
-{
-    size_t elements = 0;
-    size_t attributes = 0;
-};
+// too. With `size`, the elements and attributes of the tree are counted there.
 bool isShallowWellFormedXml(const std::string& text, int maxDepth, int maxNames,
                             std::string_view refusedAttributePrefix = {}, XmlTreeSize* size = nullptr);

@@ -15,11 +15,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "presets/RegularFile.h"
 #include "processor/MarloAudioProcessor.h"
 #include "processor/MidiBufferAppend.h"
 #include "processor/StateUnwrap.h"
 #include "tools/MidiEventList.h"
-#include "presets/RegularFile.h"
 #include "tools/RemoveOnSignal.h"
 #include "tools/WavWriter.h"
 
