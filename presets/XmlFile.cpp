@@ -20,8 +20,6 @@ std::filesystem::path toPath(const juce::File& file)
     return std::filesystem::path(std::u8string(utf8));
 }
 
-// Other editors put one before UTF-8 text; it carries no content.
-constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view utf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view utf16BigEndianMark = "\xFE\xFF";
 
@@ -48,24 +46,27 @@ std::optional<juce::String> safeXmlText(const juce::MemoryBlock& bytes, const Xm
     if (static_cast<juce::int64>(bytes.getSize()) > limits.maxBytes)
         return std::nullopt;
 
-    std::string utf8(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    const std::string_view raw(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    const bool wide = raw.starts_with(utf16LittleEndianMark) || raw.starts_with(utf16BigEndianMark);
 
-    // UTF-16 announces itself with its byte-order mark; it is checked as the
-    // UTF-8 it decodes to, where a broken surrogate pair shows.
-    if (utf8.starts_with(utf16LittleEndianMark) || utf8.starts_with(utf16BigEndianMark))
-    {
-        const auto decoded = juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
-        utf8.assign(decoded.toRawUTF8(), decoded.getNumBytesAsUTF8());
-    }
-    else if (utf8.starts_with(utf8ByteOrderMark))
-    {
-        utf8.erase(0, utf8ByteOrderMark.size());
-    }
-
-    if (!isSafeXmlBytes(utf8, limits))
+    // Outside UTF-16 a zero byte would end the text where the framework's
+    // strings end it, and whatever follows would never be checked.
+    if (!wide && raw.find('\0') != std::string_view::npos)
         return std::nullopt;
 
-    return juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size()));
+    // Decoded as the framework decodes a file: UTF-16 after its byte-order
+    // mark, else UTF-8 without its byte-order mark, else (text typed in an
+    // editor that writes Latin-1 or Windows-1252) Windows-1252. The checks
+    // then run on the UTF-8 of what was decoded, the text the parser gets.
+    // The framework does not pair UTF-16 surrogates: a character beyond the
+    // Basic Multilingual Plane decodes to two lone surrogates, which the
+    // checks refuse, so such a UTF-16 file is not read.
+    const auto decoded = juce::String::createStringFromData(bytes.getData(), static_cast<int>(bytes.getSize()));
+
+    if (!isSafeXmlBytes(std::string(decoded.toRawUTF8(), decoded.getNumBytesAsUTF8()), limits))
+        return std::nullopt;
+
+    return decoded;
 }
 
 std::optional<juce::String> loadSafeXmlText(const juce::File& file, const XmlFileLimits& limits)

@@ -41,11 +41,11 @@ struct XmlFileLimits
 // without bound on some malformed inputs.
 bool isSafeXmlText(const juce::String& text);
 
-// The bytes as text when they are within the limits (their size, and the
-// elements and attributes of their tree) and pass isSafeXmlText as they
-// stand, holding no zero byte; else nothing. A leading UTF-8 byte-order mark
-// is dropped; UTF-16 announced by its byte-order mark is checked as the
-// UTF-8 it decodes to.
+// The bytes decoded as the framework decodes a file (UTF-16 after its
+// byte-order mark, else UTF-8 without its byte-order mark, else
+// Windows-1252), when they are within the limits (their size, and the
+// elements and attributes of their tree), hold no zero byte outside UTF-16
+// and the decoded text passes isSafeXmlText; else nothing.
 std::optional<juce::String> safeXmlText(const juce::MemoryBlock& bytes, const XmlFileLimits& limits = {});
 
 // The text of a regular file within the limits, else nothing: the file is

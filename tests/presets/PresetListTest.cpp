@@ -86,13 +86,16 @@ TEST_F(PresetListTest, ReadingAcceptsMoreThanIsWritten)
     for (const char c : std::string("<QLPreset name=\"Wide\"><params/></QLPreset>"))
         wide += std::string { c, '\0' };
     writeBytes(presetFolder.getChildFile("d.qlpreset"), wide);
+    // Not UTF-8: typed in an editor that writes Latin-1 or Windows-1252 (0x80 is
+    // the euro sign there, a control character in Latin-1).
+    writeBytes(presetFolder.getChildFile("latin1.qlpreset"), "<QLPreset name=\"Caf\xE9 \x80\"><params/></QLPreset>");
 
     juce::StringArray names;
     for (const auto& entry : userEntries())
         names.add(entry.name);
 
     names.sort(false);
-    EXPECT_EQ(names.joinIntoString("|"), juce::String::fromUTF8("Commented \xC3\xA9 & unknown|Hidden|Loose|Spread|Wide"));
+    EXPECT_EQ(names.joinIntoString("|"), juce::String::fromUTF8("Caf\xC3\xA9 \xE2\x82\xAC|Commented \xC3\xA9 & unknown|Hidden|Loose|Spread|Wide"));
 }
 
 TEST_F(PresetListTest, FilesThatAreNoPresetsAreSkippedAndIgnoredByLoad)
@@ -113,8 +116,6 @@ TEST_F(PresetListTest, FilesThatAreNoPresetsAreSkippedAndIgnoredByLoad)
         { "whitespace.qlpreset", "<QLPreset name=\"Whitespace\">  \r\n  </QLPreset>" },
         { "doctype.qlpreset",
           "<!DOCTYPE QLPreset [<!ENTITY x SYSTEM \"/etc/hostname\">]><QLPreset name=\"&x;\"><params/></QLPreset>" },
-        // Latin-1, not UTF-8: the name would be read as something else.
-        { "latin1.qlpreset", "<QLPreset name=\"Caf\xE9\"><params/></QLPreset>" },
     };
 
     for (const auto& c : cases)
