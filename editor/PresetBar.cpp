@@ -194,12 +194,7 @@ const PresetInfo* PresetBar::currentInfo(std::vector<PresetInfo>& list) const
 {
     auto& library = processor.presets();
     list = library.list();
-
-    for (const auto& entry : list)
-        if (library.isCurrent(entry))
-            return &entry;
-
-    return nullptr;
+    return library.currentEntry(list);
 }
 
 void PresetBar::step(int direction)
@@ -218,23 +213,22 @@ void PresetBar::step(int direction)
     timerCallback();
 }
 
-juce::PopupMenu PresetBar::buildMenu(bool userPresetCurrent)
+juce::PopupMenu PresetBar::buildMenu(bool currentFileListed)
 {
     juce::PopupMenu menu;
     // The menu takes the bar's colours and font.
     menu.setLookAndFeel(&look);
     menu.addItem(saveAsItem, "Save As...", true, false);
-    menu.addItem(deleteItem, "Delete", userPresetCurrent, false);
+    menu.addItem(deleteItem, "Delete", currentFileListed, false);
     menu.addSeparator();
     menu.addItem(importItem, "Import...", true, false);
-    menu.addItem(exportItem, "Export...", userPresetCurrent, false);
+    menu.addItem(exportItem, "Export...", currentFileListed, false);
     return menu;
 }
 
 void PresetBar::showMenu()
 {
-    std::vector<PresetInfo> list;
-    currentInfo(list);
+    const auto list = processor.presets().list();
 
     // Delete and Export act on the very file the player loaded or saved, even
     // where other files carry the same name, and on none when it is unknown.

@@ -28,16 +28,20 @@ public:
     // the bar's own operations.
     void timerCallback() override;
 
-    // Refills the list from the library; the entry named exactly like the
-    // current preset, or null. Valid only while the list lives.
+    // Refills the list from the library; the current preset's entry (the
+    // file it was loaded from or saved to when that is listed under its name,
+    // else the first entry of its name), or null. Valid only while the list
+    // lives.
     const PresetInfo* currentInfo(std::vector<PresetInfo>& list) const;
 
-    // Loads the previous (-1) or next (+1) entry, wrapping around.
+    // Loads the previous (-1) or next (+1) entry of the current one, wrapping
+    // around.
     void step(int direction);
 
     void showMenu();
-    // The "More" menu's items; "Delete" and "Export..." need a user preset.
-    juce::PopupMenu buildMenu(bool userPresetCurrent);
+    // The "More" menu's items; "Delete" and "Export..." need the current
+    // preset's own file listed under its name (they act on that file).
+    juce::PopupMenu buildMenu(bool currentFileListed);
     void openBrowser();
 
     // True when the processor's state, written out as it would be saved,
@@ -57,7 +61,9 @@ public:
     // What the operations do once the player has answered, each reachable on
     // its own so the steps after a dialog or chooser can run without one.
     void nameChosen(const std::vector<PresetInfo>& listWhenAsked, const juce::String& name);
-    void saveUnder(const juce::String& name);
+    // Saves under the name into the file given, or, for none, into the file
+    // that the name gives a new preset.
+    void saveUnder(const juce::String& name, const juce::File& file = {});
     void deleteEntry(const PresetInfo& entry);
     void importChosen(const juce::Array<juce::File>& files);
     void exportChosen(const PresetInfo& entry, const juce::File& chosen);

@@ -243,14 +243,9 @@ public:
         list.updateContent();
         list.deselectAllRows();
 
-        for (size_t i = 0; i < entries.size(); ++i)
-        {
-            if (library.isCurrent(entries[i]))
-            {
-                list.selectRow((int) i, true, false);
-                break;
-            }
-        }
+        // The row of the file that was loaded, where other files carry its name too.
+        if (const auto* current = library.currentEntry(entries))
+            list.selectRow((int) (current - entries.data()), true, false);
 
         restoring = false;
 

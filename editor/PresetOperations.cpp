@@ -23,9 +23,11 @@ juce::AudioProcessorEditor* enclosingEditor(juce::Component& component)
     return component.findParentComponentOfClass<juce::AudioProcessorEditor>();
 }
 
+// A name as the messages quote it: a long one is cut short, so the question
+// around it can still be read.
 juce::String quoted(const juce::String& name)
 {
-    return "\"" + name + "\"";
+    return "\"" + ui::Dialog::shortened(name) + "\"";
 }
 
 // The same folder or file, as the file system sees it: paths that differ only
@@ -110,7 +112,9 @@ void PresetBar::quickSave()
         return;
     }
 
-    if (const auto result = processor.presets().save(cur->name); result.failed())
+    // Over the current preset's own file, even where it is not the file its
+    // name would give a new preset.
+    if (const auto result = processor.presets().save(cur->name, cur->file); result.failed())
         tell("Save", result.getErrorMessage());
 
     timerCallback();
@@ -168,17 +172,22 @@ void PresetBar::nameChosen(const std::vector<PresetInfo>& listWhenAsked, const j
         return;
     }
 
+    // Replacing writes the file listed under the name (the current preset's
+    // own when it carries the name), never a new one beside it.
+    const auto target = processor.presets().entryToReplace(listWhenAsked, name)->file;
     const juce::Component::SafePointer<PresetBar> self(this);
     ask("Replace preset", quoted(name) + " already exists. Replace it with the current sound?", "Replace",
-        [self, name] {
+        [self, name, target] {
             if (auto* bar = self.getComponent())
-                bar->saveUnder(name);
+                bar->saveUnder(name, target);
         });
 }
 
-void PresetBar::saveUnder(const juce::String& name)
+void PresetBar::saveUnder(const juce::String& name, const juce::File& file)
 {
-    if (const auto result = processor.presets().save(name); result.failed())
+    auto& library = processor.presets();
+
+    if (const auto result = file == juce::File() ? library.save(name) : library.save(name, file); result.failed())
         tell("Save", result.getErrorMessage());
 
     timerCallback();
@@ -214,7 +223,7 @@ void PresetBar::deleteEntry(const PresetInfo& entry)
     }
     else
     {
-        tell("Delete", "Could not delete " + entry.name);
+        tell("Delete", "Could not delete " + ui::Dialog::shortened(entry.name));
     }
 
     timerCallback();

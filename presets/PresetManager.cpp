@@ -147,6 +147,11 @@ void PresetManager::load(const PresetInfo& info)
 
 juce::Result PresetManager::save(const juce::String& name)
 {
+    return save(name, fileFor(name));
+}
+
+juce::Result PresetManager::save(const juce::String& name, const juce::File& file)
+{
     // Never write a preset that listing would then skip.
     if (!isPresetNameWithinBound(name))
         return juce::Result::fail("A preset name has at most " + juce::String(kMaxPresetNameLength) + " characters");
@@ -160,8 +165,6 @@ juce::Result PresetManager::save(const juce::String& name)
 
     if (state == nullptr)
         return juce::Result::fail("No state to save");
-
-    const auto file = fileFor(name);
 
     // Overwrite only the preset of this very name; different names can share a file.
     if (file.exists() && !file.isDirectory())
@@ -217,4 +220,35 @@ const PresetInfo* PresetManager::currentFileEntry(const std::vector<PresetInfo>&
             return &entry;
 
     return nullptr;
+}
+
+const PresetInfo* PresetManager::currentEntry(const std::vector<PresetInfo>& list) const
+{
+    if (const auto* own = currentFileEntry(list))
+        return own;
+
+    for (const auto& entry : list)
+        if (isCurrent(entry))
+            return &entry;
+
+    return nullptr;
+}
+
+const PresetInfo* PresetManager::entryToReplace(const std::vector<PresetInfo>& list, const juce::String& name) const
+{
+    const PresetInfo* first = nullptr;
+
+    for (const auto& entry : list)
+    {
+        if (entry.factory || entry.name != name)
+            continue;
+
+        if (currentFile != juce::File() && entry.file == currentFile)
+            return &entry;
+
+        if (first == nullptr)
+            first = &entry;
+    }
+
+    return first;
 }

@@ -53,8 +53,12 @@ public:
     // Applies an entry to the processor and makes it current.
     void load(const PresetInfo& info);
 
-    // Saves the current sound under a name.
+    // Saves the current sound under a name, in the file that fileFor names.
     juce::Result save(const juce::String& name);
+
+    // The same, in the given file of the folder: a listed preset of that
+    // name, which the save replaces.
+    juce::Result save(const juce::String& name, const juce::File& file);
 
     // The file a preset of that name is stored in (does not look at the disk).
     juce::File fileFor(const juce::String& name) const;
@@ -68,6 +72,15 @@ public:
     // when that file is no longer listed under the current name. Several
     // files can carry one name; this is the one the player has.
     const PresetInfo* currentFileEntry(const std::vector<PresetInfo>& list) const;
+
+    // The entry of the current preset: the current file's entry when it is
+    // known, else the first entry of the current name; null when none.
+    const PresetInfo* currentEntry(const std::vector<PresetInfo>& list) const;
+
+    // The listed user entry that saving under this name replaces: the current
+    // file's entry when it carries the name, else the first user entry of
+    // that name; null when no user entry carries it.
+    const PresetInfo* entryToReplace(const std::vector<PresetInfo>& list, const juce::String& name) const;
 
     MarloAudioProcessor& processor;
     const juce::File folder;

@@ -20,6 +20,8 @@ constexpr int kButtonWidth = 110;
 constexpr int kButtonGap = 10;
 constexpr int kMessageLines = 3;
 constexpr float kFontHeight = 15.0f;
+// The share of a message line that a quoted name may fill.
+constexpr float kShortenedShare = 2.0f / 3.0f;
 
 } // namespace
 
@@ -70,10 +72,37 @@ void Dialog::accept()
     overlay->close();
 }
 
+juce::Font Dialog::messageFont()
+{
+    return font(kFontHeight, false);
+}
+
+juce::String Dialog::shortened(const juce::String& text)
+{
+    const auto messageFont = Dialog::messageFont();
+    const float room = static_cast<float>(kWidth) * kShortenedShare;
+
+    if (messageFont.getStringWidthFloat(text) <= room)
+        return text;
+
+    const juce::String ellipsis = juce::String::charToString(0x2026);
+    auto cut = [&](int length) { return text.substring(0, length).trimEnd() + ellipsis; };
+
+    // The longest start that fits with its ellipsis; widths grow with the length.
+    int fits = 0, tooLong = text.length();
+    while (tooLong - fits > 1)
+    {
+        const int middle = fits + (tooLong - fits) / 2;
+        (messageFont.getStringWidthFloat(cut(middle)) <= room ? fits : tooLong) = middle;
+    }
+
+    return cut(fits);
+}
+
 void Dialog::paint(juce::Graphics& g)
 {
     g.setColour(colour::text);
-    g.setFont(font(kFontHeight, false));
+    g.setFont(messageFont());
     const int strip = juce::jmin(getHeight(), withText ? kMessageWithText : kMessagePlain);
     g.drawFittedText(message, 0, 0, getWidth(), strip, juce::Justification::topLeft, kMessageLines);
 }

@@ -26,6 +26,14 @@ public:
     // text is blank.
     void accept();
 
+    // The font of the message.
+    static juce::Font messageFont();
+
+    // The text, cut short with an ellipsis where it would take more than two
+    // thirds of a message line: a name quoted in a message then leaves the
+    // rest of the message room to be read.
+    static juce::String shortened(const juce::String& text);
+
     juce::String message;
     juce::TextEditor editor;
     FlatButton ok;

@@ -1,6 +1,7 @@
 // The preset bar: layout, the name and modified mark, stepping through the
 // library, the "More" menu and the page tabs.
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "tests/editor/PresetUiTestSupport.h"
@@ -655,10 +656,120 @@ TEST_F(SameNameTest, AnUnknownFileIsNeitherDeletedNorExported)
     EXPECT_TRUE(first.existsAsFile());
 }
 
+// Each arrow moves one entry on from the file that was loaded, so a round
+// visits every file of the name once and wraps past the end of the list.
+TEST_F(SameNameTest, TheArrowsStepFromTheFileThatWasLoaded)
+{
+    const auto list = library().list();
+    const int n = (int) list.size();
+    const auto loadedIndex = [this, &list] {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].name == library().current
+                && (list[i].factory ? library().currentFile == juce::File() : list[i].file == library().currentFile))
+                return (int) i;
+        return -1;
+    };
+
+    for (const int direction : { +1, -1 })
+    {
+        SCOPED_TRACE(direction > 0 ? "next" : "previous");
+        auto expected = loadedIndex();
+        ASSERT_GE(expected, 0);
+        for (int step = 1; step <= n; ++step)
+        {
+            bar().step(direction);
+            expected = (expected + n + direction) % n;
+            ASSERT_EQ(loadedIndex(), expected) << "after step " << step << " of " << n;
+        }
+    }
+}
+
+// How the sound is saved under "Same", and which preset is loaded first.
+struct SameNameSave
+{
+    const char* name;
+    bool factoryLoaded; // else the second file
+    bool quickSave;     // else "Save As..." answered "Replace"
+};
+
+void PrintTo(const SameNameSave& way, std::ostream* out)
+{
+    *out << way.name;
+}
+
+class SameNameSaveTest : public SameNameTest, public ::testing::WithParamInterface<SameNameSave>
+{
+};
+
+// Saving over a name that two files carry writes one of them, never a third
+// file: the loaded one where it carries the name, else the first listed.
+TEST_P(SameNameSaveTest, WritesAListedFileOfTheName)
+{
+    if (GetParam().factoryLoaded)
+        makeCurrent("Mark I");
+
+    const auto listedSame = [this] {
+        std::vector<juce::File> files;
+        for (const auto& entry : library().list())
+            if (!entry.factory && entry.name == "Same")
+                files.push_back(entry.file);
+        return files;
+    };
+    const auto before = listedSame();
+    ASSERT_EQ(before.size(), 2u);
+    const auto target = GetParam().factoryLoaded ? before[0] : second;
+    const auto other = target == before[0] ? before[1] : before[0];
+    const auto targetBytes = presets_test::bytesOf(target);
+    const auto otherBytes = presets_test::bytesOf(other);
+    setPlainValue(processor, "volume", 0.5f);
+
+    if (GetParam().quickSave)
+    {
+        click(bar().saveButton);
+    }
+    else
+    {
+        choose("Save As...");
+        ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
+        topDialog()->editor.setText("Same");
+        click(topDialog()->ok);
+        ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr && topOverlay()->title == "Replace preset"; }));
+        click(topDialog()->ok);
+        pumpUntil([this] { return shownOverlays().empty(); });
+    }
+
+    EXPECT_TRUE(shownOverlays().empty());
+    EXPECT_EQ(listedSame(), before);
+    EXPECT_FALSE(library().fileFor("Same").exists());
+    EXPECT_NE(presets_test::bytesOf(target), targetBytes);
+    EXPECT_EQ(presets_test::bytesOf(other), otherBytes);
+    EXPECT_EQ(library().currentFile, target);
+    EXPECT_FALSE(bar().shownModified);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SameNameSaveTest,
+                         ::testing::Values(SameNameSave { "ReplaceTheLoadedFile", false, false },
+                                           SameNameSave { "SaveTheLoadedFile", false, true },
+                                           SameNameSave { "ReplaceTheFirstListedFile", true, false }),
+                         [](const ::testing::TestParamInfo<SameNameSave>& param) { return std::string(param.param.name); });
+
+// Lines a dialog's message takes at the dialog's width, wrapped at spaces
+// and nowhere squeezed.
+size_t linesOf(const ui::Dialog& dialog)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText(ui::Dialog::messageFont(), dialog.message, 0.0f, 0.0f, (float) dialog.getWidth(),
+                            juce::Justification::left);
+    std::set<float> baselines;
+    for (const auto& glyph : glyphs)
+        baselines.insert(glyph.getBaselineY());
+    return baselines.size();
+}
+
 // Preset names far longer than anyone types: such a file is skipped, so it
-// never reaches the bar, the name dialog or the delete question; a name at
-// the bound comes up in each, and the name field takes no more, so the app
-// never saves a name that listing would skip.
+// never reaches the bar, the name dialog or the questions; a name at the
+// bound comes up in each, and the name field takes no more, so the app never
+// saves a name that listing would skip.
 TEST_F(PresetMenuTest, NamesPastTheBoundNeverReachTheBarOrItsDialogs)
 {
     const auto huge = juce::String::repeatedString("h", 64 * 1024);
@@ -671,26 +782,36 @@ TEST_F(PresetMenuTest, NamesPastTheBoundNeverReachTheBarOrItsDialogs)
         ASSERT_LE(entry.name.length(), kMaxPresetNameLength);
     ASSERT_EQ(userNames().size(), 3u);
 
-    for (size_t i = 0; i < library().list().size(); ++i)
-    {
-        bar().step(+1);
-        ASSERT_LE(bar().shownName.length(), kMaxPresetNameLength);
-    }
-
     makeCurrent(longest);
     bar().timerCallback();
     EXPECT_TRUE(bar().shownName == longest);
 
+    // The questions quote the name cut short, so they can still be read in
+    // the dialog's three lines.
+    const auto shown = ui::Dialog::shortened(longest);
+    EXPECT_LT(shown.length(), longest.length());
+    EXPECT_TRUE(longest.startsWith(shown.dropLastCharacters(1)));
+
     choose("Delete");
     ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
-    EXPECT_TRUE(topDialog()->message == "Delete \"" + longest + "\"? This cannot be undone.");
+    EXPECT_EQ(topDialog()->message, "Delete \"" + shown + "\"? This cannot be undone.");
+    EXPECT_LE(linesOf(*topDialog()), 3u);
+    click(topDialog()->cancel);
+    ASSERT_TRUE(pumpUntil([this] { return shownOverlays().empty(); }));
+
+    choose("Save As...");
+    ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
+    EXPECT_TRUE(topDialog()->editor.getText() == longest);
+    click(topDialog()->ok);
+    ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr && topOverlay()->title == "Replace preset"; }));
+    EXPECT_EQ(topDialog()->message, "\"" + shown + "\" already exists. Replace it with the current sound?");
+    EXPECT_LE(linesOf(*topDialog()), 3u);
     click(topDialog()->cancel);
     ASSERT_TRUE(pumpUntil([this] { return shownOverlays().empty(); }));
 
     choose("Save As...");
     ASSERT_TRUE(pumpUntil([this] { return topDialog() != nullptr; }));
     auto& field = topDialog()->editor;
-    EXPECT_TRUE(field.getText() == longest);
 
     // One letter past the bound first: if the field took it, the huge paste
     // below would take minutes.

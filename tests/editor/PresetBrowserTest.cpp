@@ -182,6 +182,27 @@ TEST_F(PresetBrowserTest, SelectsTheCurrentPresetUnlessItIsFilteredOut)
     EXPECT_EQ(library().current, "Soft");
 }
 
+// Where two files carry one name, the row selected (which Delete and Export
+// act on) is the file that was loaded.
+TEST_F(PresetBrowserTest, SelectsTheRowOfTheFileThatWasLoaded)
+{
+    for (const auto* fileName : { "a_first.qlpreset", "b_second.qlpreset" })
+    {
+        saveUser("Same");
+        ASSERT_TRUE(library().fileFor("Same").moveFileTo(folder().getChildFile(fileName)));
+    }
+    const auto entries = library().list();
+    std::vector<int> rows;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].name == "Same")
+            rows.push_back((int) i);
+    ASSERT_EQ(rows.size(), 2u);
+
+    library().load(entries[(size_t) rows[1]]);
+    open();
+    EXPECT_EQ(list->getSelectedRow(0), rows[1]);
+}
+
 TEST_F(PresetBrowserTest, NothingCurrentSelectsNothingAndLoadsNothing)
 {
     open();

@@ -218,11 +218,3 @@ protected:
 };
 
 } // namespace preset_ui_test
-
-namespace juce
-{
-inline void PrintTo(const String& text, std::ostream* out)
-{
-    *out << '"' << text << '"';
-}
-} // namespace juce
