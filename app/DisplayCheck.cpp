@@ -55,19 +55,20 @@ bool opens(const std::string& name, std::string& libraryError)
 
 } // namespace
 
-std::string problem(const char* programName, const char* displayVariable)
+std::string problem(const char* programName, const char* displayVariable, const char* displayWhenUnset)
 {
-    const std::string prefix = std::string(programName) + ": cannot open ";
-    if (displayVariable == nullptr || *displayVariable == '\0')
-        return prefix + "an X display: DISPLAY is not set";
-
+    const bool unset = displayVariable == nullptr || *displayVariable == '\0';
+    const std::string name = unset ? displayWhenUnset : displayVariable;
     std::string libraryError;
-    if (opens(displayVariable, libraryError))
+    if (opens(name, libraryError))
         return {};
 
-    std::string line = prefix + "the X display \"" + displayVariable + "\"";
+    std::string reasons = unset ? "DISPLAY is not set" : "";
     if (! libraryError.empty())
-        line += " (" + libraryError + ")";
+        reasons += (reasons.empty() ? "" : "; ") + libraryError;
+    std::string line = std::string(programName) + ": cannot open the X display \"" + name + "\"";
+    if (! reasons.empty())
+        line += " (" + reasons + ")";
     return line;
 }
 

@@ -8,12 +8,14 @@
 namespace display_check
 {
 
-// Empty when the X display named by this value of DISPLAY (null when unset)
-// opens; else the line, without its newline, that tells the user which
-// display could not be opened. An unset or empty DISPLAY names none: the
-// framework would then try ":0.0", but an X program does not guess a display
-// (XOpenDisplay refuses too), and a guess could put the window on somebody
-// else's server.
-std::string problem(const char* programName, const char* displayVariable);
+// The display the framework opens when DISPLAY is unset or empty: an X server
+// on this machine, as for a start from a text console, ssh or a service.
+inline constexpr const char* kDisplayWhenUnset = ":0.0";
+
+// Empty when the X display the framework would open does: the one this value
+// of DISPLAY names, or `displayWhenUnset` when DISPLAY is null or empty. Else
+// the line, without its newline, that tells the user which display could not
+// be opened.
+std::string problem(const char* programName, const char* displayVariable, const char* displayWhenUnset);
 
 } // namespace display_check

@@ -22,6 +22,14 @@ if(NOT QUILLORY_APP_GROUP_LENGTH EQUAL 27 OR NOT QUILLORY_APP_GROUP MATCHES "^gr
     message(FATAL_ERROR "QUILLORY_APP_GROUP must be 27 characters of the form group.<reversed domain>.<name>")
 endif()
 
+# Where the framework's windows are X windows (its JUCE_LINUX || JUCE_BSD, as
+# its own CMake files tell those systems apart).
+if((CMAKE_SYSTEM_NAME STREQUAL "Linux") OR (CMAKE_SYSTEM_NAME MATCHES ".*BSD"))
+    set(QUILLORY_X11_WINDOWS ON)
+else()
+    set(QUILLORY_X11_WINDOWS OFF)
+endif()
+
 add_library(quillory_framework STATIC "${PROJECT_SOURCE_DIR}/cmake/shared_anchor.cpp")
 # Only for its users: its own include paths are the modules' alone.
 target_include_directories(quillory_framework INTERFACE "${PROJECT_SOURCE_DIR}")
