@@ -296,8 +296,13 @@ void PresetBar::importChosen(const juce::Array<juce::File>& files)
 
         root->setAttribute("name", candidate);
 
-        if (!storage::writeXmlFile(*root, target, kPresetFileLimits))
-            errors.add("Cannot write " + target.getFullPathName());
+        switch (storage::writeXmlFile(*root, target, kPresetFileLimits))
+        {
+            case storage::XmlWrite::written: break;
+            case storage::XmlWrite::tooLarge: errors.add(presetTooLargeMessage(file.getFileName())); break;
+            case storage::XmlWrite::refused:
+            case storage::XmlWrite::failed: errors.add("Cannot write " + target.getFullPathName()); break;
+        }
     }
 
     if (!errors.isEmpty())

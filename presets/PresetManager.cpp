@@ -42,6 +42,15 @@ void removeTextContent(juce::XmlElement& element)
 
 } // namespace
 
+juce::String presetTooLargeMessage(const juce::String& what)
+{
+    constexpr juce::int64 mebibyte = 1024 * 1024;
+    return what + " would be too large: a preset file has at most "
+           + juce::String(kPresetFileLimits.maxBytes / mebibyte) + " MiB, "
+           + juce::String(kPresetFileLimits.maxElements) + " elements and "
+           + juce::String(kPresetFileLimits.maxAttributes) + " attributes";
+}
+
 PresetManager::PresetManager(MarloAudioProcessor& processorToUse, const juce::File& presetFolder)
     : processor(processorToUse), folder(presetFolder)
 {
@@ -179,8 +188,13 @@ juce::Result PresetManager::save(const juce::String& name, const juce::File& fil
     root.setAttribute(nameAttribute, name);
     root.addChildElement(state.release());
 
-    if (!storage::writeXmlFile(root, file, kPresetFileLimits))
-        return juce::Result::fail("Cannot write " + file.getFullPathName());
+    switch (storage::writeXmlFile(root, file, kPresetFileLimits))
+    {
+        case storage::XmlWrite::written: break;
+        case storage::XmlWrite::tooLarge: return juce::Result::fail(presetTooLargeMessage("The preset"));
+        case storage::XmlWrite::refused:
+        case storage::XmlWrite::failed: return juce::Result::fail("Cannot write " + file.getFullPathName());
+    }
 
     current = name;
     currentFile = file;

@@ -10,12 +10,19 @@
 class MarloAudioProcessor;
 
 // Listing reads every preset file at each call, so a file is read only within
-// bounds far above what the app writes: its presets are 2 to 75 kB with some
-// 50 to 130 elements, and a state it accepts keeps at most 1024 elements and
-// 1024 attributes more (about 0.5 MB written out at the very most). The time
-// the framework's reader takes grows with the size, the elements and above
-// all the attributes. A file past a bound is skipped like an unreadable one.
+// bounds far above what the app's own sounds need: its presets are 2 to 75 kB
+// with some 50 to 130 elements. A state it accepts keeps at most 1024
+// elements and 1024 attributes more, which stay within the element and
+// attribute bounds, but may write out past the byte bound (the writer indents
+// every wrapped line of attributes by the length of their tag): such a preset
+// is not saved or imported. The time the framework's reader takes grows with
+// the size, the elements and above all the attributes. A file past a bound is
+// skipped like an unreadable one.
 inline constexpr storage::XmlFileLimits kPresetFileLimits { 2 * 1024 * 1024, 4096, 8192 };
+
+// The message for a preset that would be written past kPresetFileLimits;
+// `what` names it ("The preset", or the file it was imported from).
+juce::String presetTooLargeMessage(const juce::String& what);
 
 // Far above any name a person types (file names end at 255 bytes), and short
 // enough to show, edit and ask about at once. A preset file naming itself

@@ -23,14 +23,29 @@ std::filesystem::path toPath(const juce::File& file)
 constexpr std::string_view utf16LittleEndianMark = "\xFF\xFE";
 constexpr std::string_view utf16BigEndianMark = "\xFE\xFF";
 
-bool isSafeXmlBytes(const std::string& utf8, const XmlFileLimits& limits = {})
+enum class Verdict
+{
+    safe,
+    tooLarge, // more elements or attributes than the limits allow
+    unsafe
+};
+
+Verdict judge(const std::string& utf8, const XmlFileLimits& limits = {})
 {
     // The checks read up to a zero byte, as the framework's strings do: text
     // behind one would never be checked.
     XmlTreeSize size;
-    return utf8.find('\0') == std::string::npos && isStrictUtf8(utf8)
-           && isShallowWellFormedXml(utf8, maxXmlDepth, maxXmlNames, {}, &size) && size.elements <= limits.maxElements
-           && size.attributes <= limits.maxAttributes;
+    if (utf8.find('\0') != std::string::npos || !isStrictUtf8(utf8)
+        || !isShallowWellFormedXml(utf8, maxXmlDepth, maxXmlNames, {}, &size))
+        return Verdict::unsafe;
+
+    return size.elements <= limits.maxElements && size.attributes <= limits.maxAttributes ? Verdict::safe
+                                                                                         : Verdict::tooLarge;
+}
+
+bool isSafeXmlBytes(const std::string& utf8, const XmlFileLimits& limits = {})
+{
+    return judge(utf8, limits) == Verdict::safe;
 }
 
 } // namespace
@@ -92,7 +107,7 @@ std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, const XmlF
     return juce::XmlDocument(*text).getDocumentElement();
 }
 
-bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target, const XmlFileLimits& limits)
+XmlWrite writeXmlFile(const juce::XmlElement& xml, const juce::File& target, const XmlFileLimits& limits)
 {
     // Written to memory first: a file that readXmlFile would refuse (too large,
     // or text the checks turn away, such as a lone surrogate in a name) is
@@ -100,11 +115,17 @@ bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target, const X
     juce::MemoryOutputStream out;
     xml.writeTo(out, juce::XmlElement::TextFormat());
 
-    if (static_cast<juce::int64>(out.getDataSize()) > limits.maxBytes
-        || !isSafeXmlBytes(std::string(static_cast<const char*>(out.getData()), out.getDataSize()), limits))
-        return false;
+    if (static_cast<juce::int64>(out.getDataSize()) > limits.maxBytes)
+        return XmlWrite::tooLarge;
 
-    return writeReplacing(out.getMemoryBlock(), target);
+    switch (judge(std::string(static_cast<const char*>(out.getData()), out.getDataSize()), limits))
+    {
+        case Verdict::safe: break;
+        case Verdict::tooLarge: return XmlWrite::tooLarge;
+        case Verdict::unsafe: return XmlWrite::refused;
+    }
+
+    return writeReplacing(out.getMemoryBlock(), target) ? XmlWrite::written : XmlWrite::failed;
 }
 
 bool writeReplacing(const juce::MemoryBlock& bytes, const juce::File& target)

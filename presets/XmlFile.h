@@ -57,10 +57,19 @@ std::optional<juce::String> loadSafeXmlText(const juce::File& file, const XmlFil
 // or it does not parse. Nothing outside the file itself is read.
 std::unique_ptr<juce::XmlElement> readXmlFile(const juce::File& file, const XmlFileLimits& limits = {});
 
-// Writes the element with the default text format through writeReplacing.
-// Returns false on failure, and also when the text is one that readXmlFile
-// would refuse under the same limits.
-bool writeXmlFile(const juce::XmlElement& xml, const juce::File& target, const XmlFileLimits& limits = {});
+// What writeXmlFile did.
+enum class XmlWrite
+{
+    written,
+    tooLarge, // the text would pass the limits' bytes, elements or attributes
+    refused,  // the text would fail readXmlFile's other checks
+    failed    // the file could not be written
+};
+
+// Writes the element with the default text format through writeReplacing,
+// unless readXmlFile would refuse the text under the same limits: then
+// nothing is written.
+XmlWrite writeXmlFile(const juce::XmlElement& xml, const juce::File& target, const XmlFileLimits& limits = {});
 
 // Writes the bytes to a temporary file beside the target and renames it over
 // the target, so a failed write leaves an existing target unchanged, and a

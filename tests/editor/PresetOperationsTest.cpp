@@ -338,6 +338,19 @@ TEST_F(PresetOperationsTest, ImportReportsEveryBadFileInOneDialogAndKeepsTheRest
               "bad.qlpreset is not a Quillory preset\nmissing.qlpreset is not a Quillory preset");
 }
 
+// A file within the bounds whose state writes out past them, indented as the
+// library writes: refused for its size, by name, and nothing is written.
+TEST_F(PresetOperationsTest, ImportSaysWhichFileWouldBeTooLarge)
+{
+    const auto large = writeScratchPreset("large.qlpreset",
+                                          presetText("name=\"Large\"", presets_test::stateWrittenPastThePresetByteBound()));
+    ASSERT_NE(PresetManager::parsePreset(large), nullptr);
+
+    bar().importChosen({ large });
+    EXPECT_EQ(shownMessage(), std::make_pair(juce::String("Import"), "large.qlpreset" + presets_test::presetTooLarge));
+    EXPECT_TRUE(userNames().empty());
+}
+
 TEST_F(PresetOperationsTest, ImportOfAVeryLongNameThatCannotBeNumberedStops)
 {
     // Numbers after a name this long are cut from the file name, so every

@@ -103,6 +103,24 @@ TEST_F(PresetBoundsTest, NamesPastTheBoundAreNeverSaved)
     EXPECT_EQ(presetFolder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
 }
 
+// A state the processor accepts can still write out past the byte bound: the
+// save says the preset would be too large, and writes nothing.
+TEST_F(PresetBoundsTest, AStateWrittenOutPastTheByteBoundIsNotSavedAndSaysSo)
+{
+    ASSERT_TRUE(manager->save("Before").wasOk());
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(*juce::parseXML(stateWrittenPastThePresetByteBound()), block);
+    const auto before = stateOf(processor);
+    processor.setStateInformation(block.getData(), static_cast<int>(block.getSize()));
+    ASSERT_NE(stateOf(processor), before) << "not taken";
+
+    const auto result = manager->save("Large");
+    EXPECT_EQ(result.getErrorMessage(), "The preset" + presetTooLarge);
+    EXPECT_FALSE(manager->fileFor("Large").exists());
+    EXPECT_EQ(presetFolder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ(manager->current, "Before");
+}
+
 // A link to a file whose size reads as 0 and whose content never ends: a
 // reader that reads to the end fills the memory. The listing runs in a child
 // with a cap on its memory, so such a reader fails there.

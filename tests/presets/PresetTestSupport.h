@@ -50,6 +50,25 @@ inline juce::String repeated(const juce::String& text, int times)
     return out.toString();
 }
 
+// A state that the processor keeps whole (its extra content within the kept
+// bounds) but that the framework's writer, which indents each wrapped line of
+// an element's attributes by the length of its tag, writes out past a preset
+// file's byte bound: one element with a 6000-letter tag and 1000 attributes
+// of six quote marks each, two to a line. Some 50 kB as written here.
+inline juce::String stateWrittenPastThePresetByteBound()
+{
+    juce::MemoryOutputStream out;
+    out << "<params><" << repeated("t", 6000);
+    for (int i = 0; i < 1000; ++i)
+        out << " a" << i << "=\"" << repeated("&quot;", 6) << "\"";
+    out << "/></params>";
+    return out.toString();
+}
+
+// What a save or an import of such a state says, after the name of what.
+inline const juce::String presetTooLarge =
+    " would be too large: a preset file has at most 2 MiB, 4096 elements and 8192 attributes";
+
 inline void setPlainValue(MarloAudioProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = processor.apvts.getParameter(id);
