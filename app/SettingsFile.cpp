@@ -1,8 +1,8 @@
 #include "app/SettingsFile.h"
 
 #include <cerrno>
-#include <cstdio>
 
+#include "app/SettingsAside.h"
 #include "presets/XmlFile.h"
 
 namespace settings
@@ -70,13 +70,6 @@ void loadValues(const juce::String& text, juce::PropertiesFile& settings)
     }
 }
 
-// A plain rename: it never opens either entry (the framework's move falls
-// back to copying, which would open a pipe).
-bool rename(const juce::File& from, const juce::File& to)
-{
-    return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
-}
-
 // The framework reads the file by its name as soon as the settings object is
 // made; it must never see the entry, which may have changed since we read it.
 // So the entry steps aside for that moment and then comes back: renaming
@@ -84,12 +77,14 @@ bool rename(const juce::File& from, const juce::File& to)
 // it, as a corrupt file is replaced; the save writes a new file and renames it
 // over the entry, which opens no pipe and writes into no device. With no
 // entry there is nothing to step aside; when the entry cannot step aside, the
-// settings live in memory only and are never saved.
+// settings live in memory only and are never saved. When it cannot come
+// back, the values are read already and the file stays aside, where the next
+// start finds it.
 std::unique_ptr<juce::PropertiesFile> openWithoutReading(const juce::File& file)
 {
-    const auto aside = file.getParentDirectory().getNonexistentChildFile("." + file.getFileName() + "-aside",
-                                                                          ".tmp", false);
-    if (!rename(file, aside))
+    const auto aside = asideNameFor(file);
+
+    if (!renameEntry(file, aside))
     {
         if (errno == ENOENT)
             return std::make_unique<juce::PropertiesFile>(file, options());
@@ -98,7 +93,7 @@ std::unique_ptr<juce::PropertiesFile> openWithoutReading(const juce::File& file)
     }
 
     auto result = std::make_unique<juce::PropertiesFile>(file, options());
-    rename(aside, file);
+    renameEntry(aside, file);
     return result;
 }
 
@@ -121,11 +116,16 @@ std::unique_ptr<juce::PropertiesFile> open(const juce::File& folder)
 {
     const auto file = fileIn(folder);
 
+    // Where a start was killed while the file stood aside, or could not
+    // rename it back, the file left aside comes back first.
+    const auto source = putBackLeftAside(file);
+
     // Read once, through its descriptor and under the preset reader's rules: a
     // pipe would block the start for ever, a file that never ends would fill
     // the memory, deep nesting overflows the framework's recursive parser,
     // many values take the framework's reader quadratic time.
-    const auto text = storage::loadSafeXmlText(file, { storage::maxXmlFileBytes, static_cast<size_t>(kMaxElements) });
+    const auto text
+        = storage::loadSafeXmlText(source, { storage::maxXmlFileBytes, static_cast<size_t>(kMaxElements) });
 
     auto result = openWithoutReading(file);
 

@@ -30,7 +30,11 @@ juce::File fileIn(const juce::File& folder);
 // preset reader refuses (no regular file, too large, text that fails its
 // checks) or that holds more than kMaxElements elements, and the first save
 // replaces it. Values that the framework would parse as XML and that fail
-// those checks are left out.
+// those checks are left out. While the framework's object is made the file
+// steps aside under a hidden name (SettingsAside.h); a start that finds no
+// settings file but finds it left aside by an earlier start (killed at that
+// moment, or unable to rename it back) puts the newest such file back before
+// reading it, or reads it where it lies when it cannot be put back.
 std::unique_ptr<juce::PropertiesFile> open(const juce::File& folder);
 
 } // namespace settings

@@ -6,10 +6,14 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +110,161 @@ TEST_F(AppTest, ChangedParameterAndWindowPositionSurviveQuitAndRestart)
     EXPECT_EQ(app_test::stateOf(processor()), state);
     EXPECT_EQ(app->mainWindow->getX(), kX);
     EXPECT_EQ(app->mainWindow->getY(), kY);
+}
+
+// What a settings file holds that a start shows: the stored state's volume
+// and the window position.
+struct StoredValues
+{
+    float volume;
+    int x;
+    int y;
+};
+
+constexpr StoredValues kEarlier { 0.25f, 120, 90 };
+constexpr StoredValues kLater { 0.75f, 300, 200 };
+
+// A settings file holding the values, written by the framework's writer.
+void writeSettingsFile(const juce::File& where, const StoredValues& values)
+{
+    MarloAudioProcessor processor;
+    processor.apvts.getParameter("volume")->setValueNotifyingHost(values.volume);
+    juce::PropertiesFile written(where, settings::options());
+    written.setValue("filterState", app_test::stateOf(processor).toBase64Encoding());
+    written.setValue("windowX", values.x);
+    written.setValue("windowY", values.y);
+    ASSERT_TRUE(written.save());
+}
+
+std::string textOf(const juce::File& file)
+{
+    return file.loadFileAsString().toStdString();
+}
+
+// The names in a folder, hidden ones and links too.
+std::set<std::string> namesIn(const juce::File& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.getFullPathName().toStdString(), error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A file the settings folder holds before a start: the settings file itself
+// (no name) or one that an earlier start left aside, killed while the file
+// stood aside or unable to rename it back.
+struct PlacedFile
+{
+    const char* asideName;
+    StoredValues values;
+    int ageMinutes;
+};
+
+struct LeftAsideCase
+{
+    const char* name;
+    std::vector<PlacedFile> files;
+    // The file whose values the start takes.
+    size_t taken;
+};
+
+void PrintTo(const LeftAsideCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LeftAside : public AppTest, public ::testing::WithParamInterface<LeftAsideCase>
+{
+protected:
+    juce::File placed(const PlacedFile& file) const
+    {
+        return file.asideName == nullptr ? settingsFile() : settingsFile().getSiblingFile(file.asideName);
+    }
+};
+
+// The file taken comes back as the settings file, as it was, and the start
+// shows its values; every other file stays as it was.
+TEST_P(LeftAside, TheNewestFileComesBackAsTheSettingsFileAndTheOthersStay)
+{
+    const auto& files = GetParam().files;
+    ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());
+    std::vector<std::string> texts(files.size());
+    std::vector<juce::Time> times(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        writeSettingsFile(placed(files[i]), files[i].values);
+        ASSERT_TRUE(placed(files[i]).setLastModificationTime(juce::Time::getCurrentTime()
+                                                             - juce::RelativeTime::minutes(files[i].ageMinutes)));
+        times[i] = placed(files[i]).getLastModificationTime();
+        texts[i] = textOf(placed(files[i]));
+    }
+    const auto& taken = files[GetParam().taken];
+
+    start();
+    EXPECT_NEAR(processor().apvts.getParameter("volume")->getValue(), taken.values.volume, 1e-6);
+    EXPECT_EQ(app->mainWindow->getX(), taken.values.x);
+    EXPECT_EQ(app->mainWindow->getY(), taken.values.y);
+
+    std::set<std::string> expected { settingsFile().getFileName().toStdString() };
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        std::filesystem::symlink_status(settingsFile().getFullPathName().toStdString())));
+    EXPECT_EQ(textOf(settingsFile()), texts[GetParam().taken]);
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        if (i == GetParam().taken)
+            continue;
+        expected.insert(placed(files[i]).getFileName().toStdString());
+        EXPECT_EQ(textOf(placed(files[i])), texts[i]) << placed(files[i]).getFileName();
+        EXPECT_EQ(placed(files[i]).getLastModificationTime(), times[i]) << placed(files[i]).getFileName();
+    }
+    EXPECT_EQ(namesIn(settingsFile().getParentDirectory()), expected);
+}
+
+// The newer of two files left aside has the name a step aside takes first
+// (unnumbered), so a choice by name or number would take the older one.
+INSTANTIATE_TEST_SUITE_P(
+    Files, LeftAside,
+    ::testing::Values(LeftAsideCase { "OneFileLeftAside", { { ".Quillory.settings-aside.tmp", kLater, 1 } }, 0 },
+                      LeftAsideCase { "TheNewerOfTwo",
+                                      { { ".Quillory.settings-aside2.tmp", kEarlier, 60 },
+                                        { ".Quillory.settings-aside.tmp", kLater, 1 } },
+                                      1 },
+                      LeftAsideCase { "TheSettingsFileOverANewerOneLeftAside",
+                                      { { nullptr, kEarlier, 60 }, { ".Quillory.settings-aside.tmp", kLater, 1 } },
+                                      0 }),
+    [](const testing::TestParamInfo<LeftAsideCase>& row) { return std::string(row.param.name); });
+
+// The exit code of a child that could not make its own read-only mount.
+constexpr int kNoMountOfItsOwn = 3;
+
+// A file left aside in a folder that cannot be written (a read-only mount,
+// which holds for root too): it cannot come back, so its values are read
+// where it lies, and it stays there.
+TEST_F(AppTest, AFileLeftAsideInAReadOnlyFolderIsReadWhereItLies)
+{
+    const auto folder = settingsFile().getParentDirectory();
+    const auto aside = settingsFile().getSiblingFile(".Quillory.settings-aside.tmp");
+    ASSERT_TRUE(folder.createDirectory());
+    writeSettingsFile(aside, kLater);
+
+    const auto end = test_support::runBoundedChild(
+        [folder, aside, entry = settingsFile()] {
+            const auto name = folder.getFullPathName().toStdString();
+            const auto* path = name.c_str();
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount(path, path, nullptr, MS_BIND, nullptr) != 0
+                || ::mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+                return kNoMountOfItsOwn;
+            const auto opened = settings::open(folder);
+            const bool read = opened->getIntValue("windowX") == kLater.x && opened->getIntValue("windowY") == kLater.y
+                              && opened->containsKey("filterState");
+            return read && aside.existsAsFile() && !entry.exists() ? 0 : 1;
+        },
+        size_t(1) << 30, std::chrono::seconds(60));
+    if (end.exitedWith(kNoMountOfItsOwn))
+        GTEST_SKIP() << "note: no mount namespace of its own here, so no read-only folder";
+    EXPECT_TRUE(end.exitedWith(0)) << "exit " << end.exitCode << ", signal " << end.signal;
 }
 
 // Every key-tuning field of every model set, each value as wide as the
@@ -313,9 +472,8 @@ void makePipe(const juce::File& where)
     ASSERT_EQ(::mkfifo(where.getFullPathName().toRawUTF8(), 0600), 0);
 }
 
-// A device by a link: refused for what the link leads to. (The framework's
-// own reader would read it for ever; the checks before it always followed
-// links, so this row guards that rule rather than a fault seen.)
+// A device by a link, which the framework's own reader would read for ever:
+// the entry is judged by what the link leads to, not by the link.
 void makeLinkToEndlessDevice(const juce::File& where)
 {
     ASSERT_TRUE(juce::File("/dev/zero").createSymbolicLink(where, false));
@@ -330,8 +488,9 @@ void makeDeepNesting(const juce::File& where)
                                       + juce::String::repeatedString("</a>", kDeepNesting) + "</VALUE></PROPERTIES>"));
 }
 
-// Each value is filed after a search of those before it: 80,000 short
-// values (2.5 MB) took the framework's reader 43 s.
+// One element more than kMaxElements (the root counts), each value tiny:
+// refused for their count alone, since the framework files each value after
+// a search of those before it.
 void makeManyValues(const juce::File& where)
 {
     juce::String text = "<PROPERTIES><VALUE name=\"windowX\" val=\"5\"/><VALUE name=\"windowY\" val=\"5\"/>";
@@ -348,9 +507,10 @@ INSTANTIATE_TEST_SUITE_P(Entries, UnsafeSettingsEntry,
                          [](const testing::TestParamInfo<UnsafeEntry>& entry) { return std::string(entry.param.name); });
 
 // A link to a file whose size reads as 0 and whose content never ends: a
-// reader that reads to the end fills the memory, and the app died at every
-// start. The file is first opened in a child with a cap on its memory, so
-// such a reader fails the test there; then the app starts on it.
+// reader that reads to the end would fill the memory. The file is first
+// opened in a child with a cap on its memory, so such a reader fails the
+// test there and not the machine; then the app starts on it, and the quit
+// puts a settings file in place of the link.
 TEST_F(FreshStart, ALinkToAFileThatNeverEndsIsNotReadAndReplacedAtQuit)
 {
     ASSERT_TRUE(settingsFile().getParentDirectory().createDirectory());

@@ -11,14 +11,20 @@ failure):
 2. second start: the window comes back where it was;
 3. a further start while that one runs ends without a window and leaves the
    running one as it was;
-4. a start with a pipe where the settings file should be: the window opens
+4. starts that strace stops at their renames of the settings file, which
+   steps aside while the framework makes its settings object: one killed
+   while the file stands aside, one whose rename back fails, and one killed
+   and then followed by a start that cannot put the file back; each time
+   the next plain start and quit keep the stored position and audio setup;
+5. a start with a pipe where the settings file should be: the window opens
    (the pipe is not read), and the quit puts a settings file in its place.
 
-Installs nothing: Xvfb, jackd, jack_lsp, jack_rec, xdotool and python3-xlib
-come from tools/deps.sh.
+Installs nothing: Xvfb, jackd, jack_lsp, jack_rec, xdotool, python3-xlib and
+strace come from tools/deps.sh.
 """
 
 import argparse
+import glob
 import os
 import random
 import shutil
@@ -65,6 +71,14 @@ NOT_SILENT_PEAK = 100
 MOVED_TO = (137, 111)
 
 CLOSE_AGAIN_AFTER_S = 5
+
+# The system calls that rename, and the numbers of the app's own renames at
+# start: first the settings file steps aside (or, with the file left aside by
+# an earlier start, comes back: then the step aside finds nothing), then it
+# returns. The JACK client renames only later.
+RENAMES = "rename,renameat,renameat2"
+FIRST_RENAME = 1
+RENAME_BACK = 2
 
 # Atoms that a window manager's session has made before any app starts; the
 # framework looks them up without creating them, so on a bare X server its
@@ -187,14 +201,25 @@ class Run:
                     ' audioDeviceRate="%d" audioDeviceBufferSize="%d"/>\n'
                     '  </VALUE>\n</PROPERTIES>\n' % (JACK_RATE, JACK_PERIOD))
 
-    def start_app(self, name):
+    def left_aside(self):
+        folder, name = os.path.split(self.settings_path())
+        return sorted(os.path.basename(p) for p in glob.glob(os.path.join(folder, "." + name + "-aside*.tmp")))
+
+    def start_app(self, name, wrapper=()):
         env_home = {"HOME": self.home}
         self.env.update(env_home)
-        args = [self.app]
+        args = list(wrapper) + [self.app]
         if self.own_lock_folder:
             args = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                    'mount --bind "$0" /var/tmp && exec "$1"', self.lock_folder, self.app]
+                    'mount --bind "$0" /var/tmp && exec "$@"', self.lock_folder] + args
         return self.spawn(name, args, cwd=self.scratch)
+
+    def start_app_with_rename(self, name, number, action):
+        """Starts the app under strace, which makes its rename of the given
+        number do the action (signal=KILL, error=EROFS) instead."""
+        injection = "inject=%s:%s:when=%d" % (RENAMES, action, number)
+        return self.start_app(name, ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + RENAMES,
+                                     "-e", injection])
 
     def windows(self):
         result = subprocess.run(["xdotool", "search", "--name", "^Quillory$"], env=self.env,
@@ -407,6 +432,80 @@ def second_run(run):
     check(run.close_window(window, app) == 0, "the second run ends with code 0")
 
 
+def stored_values(run):
+    """The stored window position and audio device type, None where missing."""
+    if not os.path.isfile(run.settings_path()):
+        return None, None
+    _, values = run.settings()
+    setup = values["audioSetup"].find("DEVICESETUP") if "audioSetup" in values else None
+    position = (int(values["windowX"].get("val")), int(values["windowY"].get("val"))) if "windowX" in values else None
+    return position, setup.get("deviceType") if setup is not None else None
+
+
+def strace_can_trace(run):
+    """strace traces here unless ptrace is refused (a container without it)."""
+    if shutil.which("strace") is None:
+        raise Failure("strace is missing (tools/deps.sh installs it)")
+    result = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "true"], env=run.env, capture_output=True,
+                            text=True, timeout=30)
+    if result.returncode != 0:
+        print("note: strace cannot trace here (%s); the starts stopped at a rename are left out"
+              % result.stderr.strip(), flush=True)
+        return False
+    return True
+
+
+def killed_while_aside(run, name):
+    """A start killed at the rename that brings the settings file back."""
+    app = run.start_app_with_rename(name, RENAME_BACK, "signal=KILL")
+    try:
+        code = app.wait(timeout=START_TIMEOUT_S)
+    except subprocess.TimeoutExpired:
+        raise Failure("the start killed at its rename back kept running")
+    check(code != 0 and run.windows() == [], "the start killed at its rename back ended (code %s) without a window"
+          % code)
+    check(not os.path.lexists(run.settings_path()) and run.left_aside(),
+          "the settings file was left aside as %s" % run.left_aside())
+
+
+def opens_at_stored_position_and_quits(run, app, stored, what, stays_aside=False):
+    window = run.wait_for_window(app)
+    check(run.geometry(window)[:2] == stored[0], "%s: the window opens at the stored position %s" % (what, stored[0]))
+    if stays_aside:
+        # Nothing is saved before the quit.
+        check(not os.path.lexists(run.settings_path()) and run.left_aside(),
+              "%s: while it runs, the settings file stays aside as %s" % (what, run.left_aside()))
+    check(run.close_window(window, app) == 0, "%s: the app ends with code 0" % what)
+
+
+def keeps_stored_values(run, name, stored, what):
+    """A plain start and quit: the stored values are still shown and stored."""
+    opens_at_stored_position_and_quits(run, run.start_app(name), stored, what)
+    check(stored_values(run) == stored, "%s: the settings file keeps the position %s and the %s device"
+          % ((what,) + stored))
+
+
+def interrupted_runs(run):
+    stored = stored_values(run)
+    check(stored == (MOVED_TO, "JACK"), "the runs before stored the position and the JACK device")
+    if not strace_can_trace(run):
+        return
+
+    killed_while_aside(run, "app-killed")
+    keeps_stored_values(run, "app-after-kill", stored, "the start after the kill")
+    check(run.left_aside() == [], "the settings file is back and nothing is left aside")
+
+    app = run.start_app_with_rename("app-rename-back-fails", RENAME_BACK, "error=EROFS")
+    opens_at_stored_position_and_quits(run, app, stored, "a start whose rename back fails", stays_aside=True)
+    keeps_stored_values(run, "app-after-failed-rename-back", stored, "the start after it")
+
+    killed_while_aside(run, "app-killed-again")
+    app = run.start_app_with_rename("app-put-back-fails", FIRST_RENAME, "error=EROFS")
+    opens_at_stored_position_and_quits(run, app, stored, "a start that cannot put the file left aside back",
+                                       stays_aside=True)
+    keeps_stored_values(run, "app-after-failed-put-back", stored, "the start after it")
+
+
 def pipe_run(run):
     path = run.settings_path()
     os.remove(path)
@@ -436,6 +535,7 @@ def main():
         run.start_jack()
         first_run(run, args.expect_play_view, args.shots)
         second_run(run)
+        interrupted_runs(run)
         pipe_run(run)
         failed = False
     except Failure as failure:

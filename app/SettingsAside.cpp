@@ -1,0 +1,105 @@
+#include "app/SettingsAside.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+namespace settings
+{
+
+namespace
+{
+
+constexpr const char* kAsideMark = "-aside";
+constexpr const char* kAsideSuffix = ".tmp";
+
+juce::String asidePrefix(const juce::File& entry)
+{
+    return "." + entry.getFileName() + kAsideMark;
+}
+
+// Anything but a plain "no such entry" counts as an entry: nothing is put
+// back over what cannot be looked at.
+bool hasEntry(const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
+}
+
+// The newest entry named as one left aside, by the time of its own last
+// change (a link's, not its target's).
+std::optional<juce::File> newestLeftAside(const juce::File& entry)
+{
+    const auto folder = entry.getParentDirectory();
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.getFullPathName().toRawUTF8()), &::closedir);
+
+    if (listing == nullptr)
+        return {};
+
+    const auto pattern = asidePrefix(entry) + "*" + kAsideSuffix;
+    std::optional<juce::File> newest;
+    // The time, then the name: the name decides between equal times, so that
+    // the choice does not depend on the listing's order.
+    using Key = std::tuple<time_t, long, std::string>;
+    Key newestKey;
+
+    while (const auto* item = ::readdir(listing.get()))
+    {
+        if (::fnmatch(pattern.toRawUTF8(), item->d_name, 0) != 0)
+            continue;
+
+        struct stat info {};
+
+        if (::fstatat(::dirfd(listing.get()), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+
+        Key key { info.st_mtim.tv_sec, info.st_mtim.tv_nsec, item->d_name };
+
+        if (!newest.has_value() || key > newestKey)
+        {
+            newest = folder.getChildFile(juce::String::fromUTF8(item->d_name));
+            newestKey = std::move(key);
+        }
+    }
+
+    return newest;
+}
+
+} // namespace
+
+juce::File asideNameFor(const juce::File& entry)
+{
+    return entry.getParentDirectory().getNonexistentChildFile(asidePrefix(entry), kAsideSuffix, false);
+}
+
+bool renameEntry(const juce::File& from, const juce::File& to)
+{
+    return std::rename(from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+}
+
+juce::File putBackLeftAside(const juce::File& entry)
+{
+    if (hasEntry(entry))
+        return entry;
+
+    const auto aside = newestLeftAside(entry);
+
+    if (!aside.has_value())
+        return entry;
+
+    const bool putBack = ::renameat2(AT_FDCWD, aside->getFullPathName().toRawUTF8(), AT_FDCWD,
+                                     entry.getFullPathName().toRawUTF8(), RENAME_NOREPLACE)
+                         == 0;
+    return putBack || errno == EEXIST ? entry : *aside;
+}
+
+} // namespace settings
