@@ -35,6 +35,34 @@ bool hasEntry(const juce::File& file)
     return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
 }
 
+// When an entry last changed, to the nanosecond.
+std::pair<time_t, long> modifiedAt(const struct stat& info)
+{
+#if defined(__APPLE__)
+    return { info.st_mtimespec.tv_sec, info.st_mtimespec.tv_nsec };
+#else
+    return { info.st_mtim.tv_sec, info.st_mtim.tv_nsec };
+#endif
+}
+
+// Renames to an entry found missing, never over one that appeared meanwhile
+// where the system and the file system can promise it; elsewhere a plain
+// rename (the app runs once per machine, so only another program could put
+// an entry there in between).
+bool renameToMissing(const juce::File& from, const juce::File& to)
+{
+#if defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.getFullPathName().toRawUTF8(), AT_FDCWD, to.getFullPathName().toRawUTF8(),
+                    RENAME_NOREPLACE)
+        == 0)
+        return true;
+
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    return renameEntry(from, to);
+}
+
 // The newest entry named as one left aside, by the time of its own last
 // change (a link's, not its target's).
 std::optional<juce::File> newestLeftAside(const juce::File& entry)
@@ -62,7 +90,8 @@ std::optional<juce::File> newestLeftAside(const juce::File& entry)
         if (::fstatat(::dirfd(listing.get()), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
 
-        Key key { info.st_mtim.tv_sec, info.st_mtim.tv_nsec, item->d_name };
+        const auto [seconds, nanoseconds] = modifiedAt(info);
+        Key key { seconds, nanoseconds, item->d_name };
 
         if (!newest.has_value() || key > newestKey)
         {
@@ -96,10 +125,7 @@ juce::File putBackLeftAside(const juce::File& entry)
     if (!aside.has_value())
         return entry;
 
-    const bool putBack = ::renameat2(AT_FDCWD, aside->getFullPathName().toRawUTF8(), AT_FDCWD,
-                                     entry.getFullPathName().toRawUTF8(), RENAME_NOREPLACE)
-                         == 0;
-    return putBack || errno == EEXIST ? entry : *aside;
+    return renameToMissing(*aside, entry) || errno == EEXIST ? entry : *aside;
 }
 
 } // namespace settings
