@@ -6,6 +6,7 @@
 #include "editor/KeyTablePanel.h"
 #include "editor/PlayView.h"
 #include "editor/PresetBar.h"
+#include "editor/ui/WindowEventWatch.h"
 
 class MarloAudioProcessor;
 
@@ -33,6 +34,9 @@ private:
     EditPanel editPanel;
     KeyTablePanel keyTablePanel;
     PresetBar presetBar;
+    // Every window the app shows over the editor (the bar's choosers, the
+    // framework's settings dialog, menus) leaves it uncovered as it closes.
+    ui::WindowEventWatch windowEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(MarloEditor)
 };

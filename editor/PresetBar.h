@@ -7,7 +7,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/ui/Toolkit.h"
-#include "editor/ui/WindowEventWatch.h"
 #include "presets/PresetManager.h"
 
 class MarloAudioProcessor;
@@ -100,8 +99,6 @@ public:
 
     // The import or export chooser in use; replaced by the next one.
     std::unique_ptr<juce::FileChooser> chooser;
-    // Started as a chooser closes: its window leaves the editor uncovered.
-    ui::WindowEventWatch afterChooser;
 
     // Where both choosers start: the documents folder, or the home folder on
     // an account that has none (a chooser in a missing folder cannot save).

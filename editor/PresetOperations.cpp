@@ -244,10 +244,7 @@ void PresetBar::importFiles()
                              | juce::FileBrowserComponent::canSelectMultipleItems,
                          [self](const juce::FileChooser& used) {
                              if (auto* bar = self.getComponent())
-                             {
-                                 bar->afterChooser.start();
                                  bar->importChosen(used.getResults());
-                             }
                          });
 }
 
@@ -322,10 +319,7 @@ void PresetBar::exportPreset(const PresetInfo& entry)
                              | juce::FileBrowserComponent::warnAboutOverwriting,
                          [self, entry](const juce::FileChooser& used) {
                              if (auto* bar = self.getComponent())
-                             {
-                                 bar->afterChooser.start();
                                  bar->exportChosen(entry, used.getResult());
-                             }
                          });
 }
 

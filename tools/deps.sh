@@ -11,7 +11,7 @@ packages=(
     libgtest-dev
     clang libclang-rt-14-dev
     xvfb xauth openbox fonts-dejavu-core fonts-lato jackd2
-    xdotool x11-apps python3-xlib imagemagick strace
+    xdotool x11-apps x11-utils python3-xlib imagemagick strace
 )
 
 missing=()

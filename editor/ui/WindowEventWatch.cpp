@@ -32,14 +32,22 @@ constexpr int watchMilliseconds = 2000;
 namespace ui
 {
 
-WindowEventWatch::WindowEventWatch() = default;
+WindowEventWatch::WindowEventWatch()
+{
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
 
 WindowEventWatch::~WindowEventWatch()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     stopTimer();
 }
 
-void WindowEventWatch::start()
+// The framework calls this after every window of the app is deleted (its
+// peer asks for it on the way out), whether or not it had the focus, and
+// after each focus move; a second call begins the while anew. Running all the
+// time instead would wake the app at every tick while it rests.
+void WindowEventWatch::globalFocusChanged(juce::Component*)
 {
     ticksLeft = watchMilliseconds / tickMilliseconds;
     startTimer(tickMilliseconds);

@@ -9,25 +9,26 @@ namespace ui
 // trips as well (closing a window makes several), but looks for events only
 // when the connection has something new to read: events read that way wait,
 // unhandled, until the server sends the next one, often the next pointer
-// move. When one of our own windows closes over the editor, the window
-// manager's answer (the uncovered part's expose, the focus coming back) tends
-// to land in just that gap, and the closed window's picture stays on screen.
-// While a watch runs, it hands such waiting events to the framework's own
-// event handling. Elsewhere than on X11 it does nothing.
-class WindowEventWatch : private juce::Timer
+// move. When a window of the app closes over the editor (a chooser, the
+// framework's settings dialog, a menu), the window manager's answer (the
+// uncovered part's expose, the focus coming back) tends to land in just that
+// gap, and the closed window's picture stays on screen. A watch hands such
+// waiting events to the framework's own event handling, for a while after
+// each window of the app goes away or the keyboard focus moves; the
+// framework tells of both through its focus callback. At rest it does
+// nothing, and elsewhere than on X11 nothing at all.
+class WindowEventWatch : private juce::FocusChangeListener, private juce::Timer
 {
 public:
     WindowEventWatch();
     ~WindowEventWatch() override;
-
-    // Runs for a short while from now; a second start begins the while anew.
-    void start();
 
     // How many events were read from the server that nothing will handle
     // before it sends another; 0 without an X11 display.
     static int waitingEvents();
 
 private:
+    void globalFocusChanged(juce::Component*) override;
     void timerCallback() override;
 
     int ticksLeft = 0;

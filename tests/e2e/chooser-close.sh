@@ -26,28 +26,9 @@ fail() {
 name="Chooser Copy"
 
 . "$(dirname "$0")/host-state.sh"
+. "$(dirname "$0")/pictures.sh"
 
 start_host
-
-# The window as it is now: $work/NAME.xwd for comparing, $out/NAME.png to look at.
-grab() {
-    xwd -id "$window" -silent >"$work/$1.xwd" || fail "xwd failed"
-    python3 "$topng" "$work/$1.xwd" "$out/$1.png" || fail "no PNG for $1"
-}
-
-differing() { python3 "$diff" "$work/$1.xwd" "$work/$2.xwd"; }
-
-# Grabs NAME until two grabs in a row agree: nothing left to paint (3 s at most).
-steady() {
-    grab "$1"
-    for _ in $(seq 1 15); do
-        sleep 0.2
-        mv "$work/$1.xwd" "$work/$1-last.xwd"
-        grab "$1"
-        [ "$(differing "$1" "$1-last")" = 0 ] && return 0
-    done
-    fail "the window never came to rest for $1"
-}
 
 chooser=
 # Waits up to 3 s for the chooser window titled $1 and sets $chooser.
@@ -68,6 +49,7 @@ close_chooser() {
     local y=$1 title=$2 key=$3 kind=$4
     xdotool mousemove --window "$window" --sync 575 "$y"
     steady "$kind-before"
+    keep "$kind-before"
     choose "$y" "$kind" chooser_shown "$title" || fail "the chooser \"$title\" never opened"
     for _ in $(seq 1 30); do
         [ "$(xdotool getactivewindow 2>/dev/null)" = "$chooser" ] && break

@@ -1,7 +1,9 @@
 // An event that a round trip to the X server has read ahead waits in the
-// client library, unhandled, while the connection stays quiet; a running
-// watch hands it to the window. The event here is an expose, as when a window
-// closes over the editor.
+// client library, unhandled, while the connection stays quiet; a watch hands
+// it to its window once another window of the app has closed. The event here
+// is an expose, as when a window closes over the editor.
+#include <memory>
+
 #include <gtest/gtest.h>
 
 // The framework's X11 declarations; the X headers' macros (None among them)
@@ -29,6 +31,17 @@ public:
     int paints = 0;
 };
 
+// Puts the window on screen and waits until it has painted and the rest of
+// what showing it brings has passed.
+void show(CountingWindow& window)
+{
+    window.setSize(200, 100);
+    window.addToDesktop(0);
+    window.setVisible(true);
+    ASSERT_TRUE(toolkit_test::runMessageLoopUntil([&window] { return window.paints > 0; }));
+    toolkit_test::runMessageLoopFor(200);
+}
+
 // Sends the window an expose through the server and waits for the server to
 // have handled everything sent so far, which reads the expose into the queue.
 void exposeReadAhead(CountingWindow& window)
@@ -49,27 +62,25 @@ void exposeReadAhead(CountingWindow& window)
     x.xSync(display, False);
 }
 
-TEST(WindowEventWatch, HandsAnEventReadAheadToItsWindow)
+TEST(WindowEventWatch, HandsAnEventReadAheadToItsWindowOnceAnotherWindowCloses)
 {
     CountingWindow window;
-    window.setSize(200, 100);
-    window.addToDesktop(0);
-    window.setVisible(true);
-    ASSERT_TRUE(toolkit_test::runMessageLoopUntil([&window] { return window.paints > 0; }));
-    // The rest of what showing the window brings.
-    toolkit_test::runMessageLoopFor(200);
+    show(window);
+    auto other = std::make_unique<CountingWindow>();
+    show(*other);
 
+    const WindowEventWatch watch;
     window.paints = 0;
     exposeReadAhead(window);
     EXPECT_GT(WindowEventWatch::waitingEvents(), 0);
 
-    // The framework's loop alone leaves it where it is.
+    // The framework's loop leaves it where it is, and so does the watch while
+    // no window comes or goes.
     toolkit_test::runMessageLoopFor(200);
     EXPECT_EQ(window.paints, 0);
     EXPECT_GT(WindowEventWatch::waitingEvents(), 0);
 
-    WindowEventWatch watch;
-    watch.start();
+    other = nullptr;
     EXPECT_TRUE(toolkit_test::runMessageLoopUntil([&window] { return window.paints > 0; }));
     EXPECT_EQ(WindowEventWatch::waitingEvents(), 0);
 }

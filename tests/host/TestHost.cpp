@@ -14,6 +14,7 @@
 
 #include "editor/PresetBar.h"
 #include "editor/ui/Toolkit.h"
+#include "editor/ui/WindowEventWatch.h"
 #include "presets/PresetManager.h"
 #include "processor/MarloAudioProcessor.h"
 
