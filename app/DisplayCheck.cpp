@@ -57,13 +57,14 @@ bool opens(const std::string& name, std::string& libraryError)
 
 std::string problem(const char* programName, const char* displayVariable, const char* displayWhenUnset)
 {
-    const bool unset = displayVariable == nullptr || *displayVariable == '\0';
+    const bool missing = displayVariable == nullptr;
+    const bool unset = missing || *displayVariable == '\0';
     const std::string name = unset ? displayWhenUnset : displayVariable;
     std::string libraryError;
     if (opens(name, libraryError))
         return {};
 
-    std::string reasons = unset ? "DISPLAY is not set" : "";
+    std::string reasons = missing ? "DISPLAY is not set" : unset ? "DISPLAY is empty" : "";
     if (! libraryError.empty())
         reasons += (reasons.empty() ? "" : "; ") + libraryError;
     std::string line = std::string(programName) + ": cannot open the X display \"" + name + "\"";

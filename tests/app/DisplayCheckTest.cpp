@@ -150,14 +150,15 @@ struct Case
 Case caseFor(Display display, const std::string& unserved, const std::string& own)
 {
     constexpr const char* notSet = "DISPLAY is not set";
+    constexpr const char* empty = "DISPLAY is empty";
     switch (display)
     {
         case Display::unset:
             return { std::nullopt, unserved, cannotOpen(unserved, notSet),
                      cannotOpen(display_check::kDisplayWhenUnset, notSet), true };
         case Display::empty:
-            return { std::string(), unserved, cannotOpen(unserved, notSet),
-                     cannotOpen(display_check::kDisplayWhenUnset, notSet), true };
+            return { std::string(), unserved, cannotOpen(unserved, empty),
+                     cannotOpen(display_check::kDisplayWhenUnset, empty), true };
         case Display::unserved: break;
     }
     return { unserved, own, cannotOpen(unserved, nullptr), cannotOpen(unserved, nullptr), false };

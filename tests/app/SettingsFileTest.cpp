@@ -12,8 +12,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#if defined(__linux__)
 #include <sched.h>
 #include <sys/mount.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       0 }),
     [](const testing::TestParamInfo<LeftAsideCase>& row) { return std::string(row.param.name); });
 
+#if defined(__linux__)
 // The exit code of a child that could not make its own read-only mount.
 constexpr int kNoMountOfItsOwn = 3;
 
@@ -266,6 +269,7 @@ TEST_F(AppTest, AFileLeftAsideInAReadOnlyFolderIsReadWhereItLies)
         GTEST_SKIP() << "note: no mount namespace of its own here, so no read-only folder";
     EXPECT_TRUE(end.exitedWith(0)) << "exit " << end.exitCode << ", signal " << end.signal;
 }
+#endif
 
 // Every key-tuning field of every model set, each value as wide as the
 // state writes one ("-0.000123457"): the largest state the app stores.

@@ -72,10 +72,11 @@ MOVED_TO = (137, 111)
 
 CLOSE_AGAIN_AFTER_S = 5
 
-# The system calls that rename, and the numbers of the app's own renames at
-# start: first the settings file steps aside (or, with the file left aside by
-# an earlier start, comes back: then the step aside finds nothing), then it
-# returns. The JACK client renames only later.
+# The system calls that rename, and the numbers of the app's own renames at a
+# start that finds the settings file in its place: first it steps aside, then
+# it comes back. (A start that finds it left aside puts it back first, so its
+# step aside and return are its second and third.) The JACK client renames
+# only later.
 RENAMES = "rename,renameat,renameat2"
 FIRST_RENAME = 1
 RENAME_BACK = 2

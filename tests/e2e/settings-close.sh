@@ -173,17 +173,21 @@ for n in $(seq 1 "$closes"); do
     done
     [ -n "$covered" ] || fail "close $n: \"$title\" does not lie over the editor"
 
-    # A click lost while the server is busy gets one more.
-    for _ in 1 2; do
+    # A click lost while the server is busy gets one more, only while the
+    # dialog still stands there (else it would land on the editor).
+    click_at "$spotx" "$spoty"
+    if ! gone "^$title\$" 50 && [ -n "$(visible "^$title\$")" ] \
+        && [ "$(close_button "$(visible "^$title\$")")" = "$spot" ]; then
         click_at "$spotx" "$spoty"
-        gone "^$title\$" 50 && break
-    done
+        gone "^$title\$" 50
+    fi
     [ -z "$(visible "^$title\$")" ] || fail "close $n: the close button did not close \"$title\""
 
-    # A frame or two to paint what the dialog uncovered; a stale picture
-    # stays until the next event, seconds away with the pointer at rest.
+    # Time to paint what the dialog uncovered, even on a loaded machine; a
+    # stale picture stays until the next event, which never comes with the
+    # pointer at rest.
     changed=
-    for _ in $(seq 1 5); do
+    for _ in $(seq 1 15); do
         sleep 0.2
         dump after
         changed=$(differing before after)

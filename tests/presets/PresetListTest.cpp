@@ -1,6 +1,8 @@
 #include "tests/presets/PresetTestSupport.h"
 
 #include <map>
+#include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -100,10 +102,11 @@ TEST_F(PresetListTest, ReadingAcceptsMoreThanIsWritten)
 
 TEST_F(PresetListTest, FilesThatAreNoPresetsAreSkippedAndIgnoredByLoad)
 {
+    using namespace std::literals;
     struct Case
     {
         const char* file;
-        const char* text;
+        std::string_view text;
     };
     const Case cases[] {
         { "empty.qlpreset", "" },
@@ -114,12 +117,16 @@ TEST_F(PresetListTest, FilesThatAreNoPresetsAreSkippedAndIgnoredByLoad)
         { "otherroot.qlpreset", "<params name=\"Other\"><PARAM/></params>" },
         { "childless.qlpreset", "<QLPreset name=\"Childless\"/>" },
         { "whitespace.qlpreset", "<QLPreset name=\"Whitespace\">  \r\n  </QLPreset>" },
+        // A zero byte ends the text the framework reads, in UTF-8 as in
+        // Windows-1252, so what follows it would never be checked.
+        { "zero-utf8.qlpreset", "<QLPreset name=\"Zero\"><params/></QLPreset>\0<!-- unchecked"sv },
+        { "zero-1252.qlpreset", "<QLPreset name=\"Z\xE9ro\"><params/></QLPreset>\0<!-- unchecked"sv },
         { "doctype.qlpreset",
           "<!DOCTYPE QLPreset [<!ENTITY x SYSTEM \"/etc/hostname\">]><QLPreset name=\"&x;\"><params/></QLPreset>" },
     };
 
     for (const auto& c : cases)
-        writeBytes(presetFolder.getChildFile(c.file), c.text);
+        writeBytes(presetFolder.getChildFile(c.file), std::string(c.text));
     // A folder and a file of another extension are not preset files.
     writeText(presetFolder.getChildFile("folder.qlpreset").getChildFile("x.qlpreset"), presetText("name=\"x\""));
     writeText(presetFolder.getChildFile("other.xml"), presetText("name=\"Other extension\""));
