@@ -60,9 +60,9 @@ public:
     // What the operations do once the player has answered, each reachable on
     // its own so the steps after a dialog or chooser can run without one.
     void nameChosen(const std::vector<PresetInfo>& listWhenAsked, const juce::String& name);
-    // Saves under the name into the file given, or, for none, into the file
-    // that the name gives a new preset.
-    void saveUnder(const juce::String& name, const juce::File& file = {});
+    // Saves under the name into the file given: the one a new preset of that
+    // name gets, or a listed preset of that name that it replaces.
+    void saveUnder(const juce::String& name, const juce::File& file);
     void deleteEntry(const PresetInfo& entry);
     void importChosen(const juce::Array<juce::File>& files);
     void exportChosen(const PresetInfo& entry, const juce::File& chosen);

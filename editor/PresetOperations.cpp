@@ -162,7 +162,7 @@ void PresetBar::nameChosen(const std::vector<PresetInfo>& listWhenAsked, const j
 
     if (match == nullptr)
     {
-        saveUnder(name);
+        saveUnder(name, processor.presets().fileFor(name));
         return;
     }
 
@@ -185,9 +185,7 @@ void PresetBar::nameChosen(const std::vector<PresetInfo>& listWhenAsked, const j
 
 void PresetBar::saveUnder(const juce::String& name, const juce::File& file)
 {
-    auto& library = processor.presets();
-
-    if (const auto result = file == juce::File() ? library.save(name) : library.save(name, file); result.failed())
+    if (const auto result = processor.presets().save(name, file); result.failed())
         tell("Save", result.getErrorMessage());
 
     timerCallback();

@@ -238,26 +238,25 @@ const PresetInfo* PresetManager::currentFileEntry(const std::vector<PresetInfo>&
 
 const PresetInfo* PresetManager::currentEntry(const std::vector<PresetInfo>& list) const
 {
-    if (const auto* own = currentFileEntry(list))
-        return own;
-
-    for (const auto& entry : list)
-        if (isCurrent(entry))
-            return &entry;
-
-    return nullptr;
+    return current.isEmpty() ? nullptr : entryNamed(list, current, false);
 }
 
 const PresetInfo* PresetManager::entryToReplace(const std::vector<PresetInfo>& list, const juce::String& name) const
+{
+    return entryNamed(list, name, true);
+}
+
+const PresetInfo* PresetManager::entryNamed(const std::vector<PresetInfo>& list, const juce::String& name,
+                                            bool usersOnly) const
 {
     const PresetInfo* first = nullptr;
 
     for (const auto& entry : list)
     {
-        if (entry.factory || entry.name != name)
+        if (entry.name != name || (usersOnly && entry.factory))
             continue;
 
-        if (currentFile != juce::File() && entry.file == currentFile)
+        if (!entry.factory && currentFile != juce::File() && entry.file == currentFile)
             return &entry;
 
         if (first == nullptr)

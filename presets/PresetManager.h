@@ -95,4 +95,10 @@ public:
     juce::MemoryBlock snapshot;
     // The file of the last load or save; empty for a factory program.
     juce::File currentFile;
+
+private:
+    // The entry of this name whose file is the current file, else the first
+    // entry of this name (a user preset's only, when asked); null when none.
+    const PresetInfo* entryNamed(const std::vector<PresetInfo>& list, const juce::String& name,
+                                 bool usersOnly) const;
 };

@@ -70,23 +70,17 @@ quit_app() {
 
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1; }
 
-# Waits (bounded: $2 tenths of a second) until a window named $1 is shown.
+# Waits (bounded: $2 tenths of a second) until a window named $1 is shown,
+# or with "gone" as $3 until none is.
 shown() {
     for _ in $(seq 1 "$2"); do
-        [ -n "$(visible "$1")" ] && return 0
+        if [ "${3:-}" = gone ]; then [ -z "$(visible "$1")" ]; else [ -n "$(visible "$1")" ]; fi && return 0
         sleep 0.1
     done
     return 1
 }
 
-# Waits (bounded as shown) until no window named $1 is shown.
-gone() {
-    for _ in $(seq 1 "$2"); do
-        [ -z "$(visible "$1")" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+gone() { shown "$1" "$2" gone; }
 
 # Clicks at x y on the screen. A move there first, when the pointer is not
 # there already (a move to where it is never ends: xdotool waits for it).

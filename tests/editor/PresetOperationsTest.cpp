@@ -180,7 +180,7 @@ TEST_F(PresetOperationsTest, SaveFailuresAreShownWithTheLibrarysMessage)
     ASSERT_TRUE(folder().createDirectory().wasOk());
     ASSERT_TRUE(library().fileFor("Soft").replaceWithText(presetText("name=\"soft\"")));
 
-    bar().saveUnder("Soft");
+    bar().saveUnder("Soft", library().fileFor("Soft"));
     EXPECT_EQ(shownMessage(), std::make_pair(juce::String("Save"),
                                              juce::String("Another preset already uses the file Soft.qlpreset")));
     EXPECT_TRUE(library().current.isEmpty());
