@@ -3,8 +3,8 @@
 // keyboard. Usage: quillory-test-host <result file>
 // Every tenth of a second it writes what a script needs to wait for into
 // "<result file>.state" (browser shown, the front overlay's title, menus and
-// choosers open, focus, search text, current preset, window events read but
-// left waiting); once
+// choosers open, focus, search text, current preset and the file it came
+// from, window events read but left waiting); once
 // "<result file>.quit" exists it writes the current preset's name into the
 // result file and quits.
 #include <memory>
@@ -163,7 +163,7 @@ private:
 
         return "browser=" + browser + "\noverlay=" + overlay + "\nmodal=" + juce::String(modal) + "\nfocus="
                + describeFocus() + "\nsearch=" + search + "\ncurrent=" + processor->presets().current
-               + "\nwaiting=" + juce::String(ui::WindowEventWatch::waitingEvents()) + "\n";
+               + "\nfile=" + processor->presets().currentFile.getFileName() + "\nwaiting=" + juce::String(ui::WindowEventWatch::waitingEvents()) + "\n";
     }
 
     // Where the keys go: the browser's search field or list, a dialog's text
