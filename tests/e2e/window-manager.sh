@@ -77,7 +77,13 @@ host_window_ready() {
     fail "the window manager never activated the host window"
 }
 
-click() { xdotool mousemove --window "$window" --sync "$1" "$2" click 1; }
+# xdotool's --sync waits up to 15 s for a move that never comes when the
+# pointer is already on the spot (a button clicked twice): a step one pixel
+# aside first makes every click a real move.
+click() {
+    xdotool mousemove --window "$window" "$(($1 + 1))" "$2" \
+        mousemove --window "$window" --sync "$1" "$2" click 1
+}
 
 # The bar's "..." button is (540, 6, 26, 26); the menu opens below it with
 # "Save As..." at y 43, "Delete" at 63, "Import..." at 93, "Export..." at 113.
