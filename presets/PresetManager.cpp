@@ -256,7 +256,7 @@ const PresetInfo* PresetManager::entryNamed(const std::vector<PresetInfo>& list,
         if (entry.name != name || (usersOnly && entry.factory))
             continue;
 
-        if (!entry.factory && currentFile != juce::File() && entry.file == currentFile)
+        if (currentFile != juce::File() && entry.file == currentFile)
             return &entry;
 
         if (first == nullptr)

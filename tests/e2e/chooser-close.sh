@@ -17,11 +17,6 @@ diff=$3
 . "$(dirname "$0")/window-manager.sh"
 begin_run
 mkdir -p "$work/home/Documents"
-fail() {
-    echo "chooser-close: $*" >&2
-    echo "screenshots: $out" >&2
-    exit 1
-}
 
 name="Chooser Copy"
 
@@ -51,11 +46,7 @@ close_chooser() {
     steady "$kind-before"
     keep "$kind-before"
     choose "$y" "$kind" chooser_shown "$title" || fail "the chooser \"$title\" never opened"
-    for _ in $(seq 1 30); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$chooser" ] && break
-        sleep 0.1
-    done
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$chooser" ] || fail "the chooser \"$title\" never got the keyboard"
+    activated "$chooser" 30 || fail "the chooser \"$title\" never got the keyboard"
     # Otherwise there is nothing to see: the chooser, once painted, must cover
     # part of the editor (3 s at most).
     local covered=

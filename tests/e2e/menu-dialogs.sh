@@ -13,15 +13,6 @@ topng=$2
 
 . "$(dirname "$0")/window-manager.sh"
 begin_run
-# The window as it is when a step fails, then the reason.
-fail() {
-    if [ -n "$window" ] && xwd -id "$window" -silent >"$work/failure.xwd" 2>/dev/null; then
-        python3 "$topng" "$work/failure.xwd" "$out/failure.png" 2>/dev/null
-    fi
-    echo "menu-dialogs: $*" >&2
-    echo "screenshots: $out" >&2
-    exit 1
-}
 
 presets="$work/home/.config/NORVELL/Quillory/Presets"
 name="Menu Save"

@@ -1,5 +1,5 @@
 # Shared by the end-to-end scripts that compare pictures of $window, sourced
-# after window-manager.sh's begin_run and their own fail: $topng names the
+# after window-manager.sh's begin_run: $topng names the
 # xwd-to-PNG script, $diff the picture-diff one. A picture NAME is the dump
 # $work/NAME.xwd, for comparing, and when asked for $out/NAME.png, to look at.
 # QUILLORY_PYTHON names the interpreter for both (ctest gives the system's: a

@@ -19,11 +19,6 @@ closes=${4:-20}
 
 . "$(dirname "$0")/window-manager.sh"
 begin_run
-fail() {
-    echo "settings-close: $*" >&2
-    echo "screenshots: $out" >&2
-    exit 1
-}
 . "$(dirname "$0")/pictures.sh"
 
 title="Audio/MIDI Settings"
@@ -44,15 +39,7 @@ start_app() {
     window=$(timeout 30 xdotool search --sync --onlyvisible --name "^Quillory\$" | head -n 1)
     [ -n "$window" ] || fail "the app's window never appeared (see $work/app.log)"
     # The framework's title bar (26) and border (4) around the 1600 x 900 editor.
-    for _ in $(seq 1 100); do
-        xdotool getwindowgeometry "$window" 2>/dev/null | grep -q "Geometry: 1608x934" && break
-        sleep 0.1
-    done
-    for _ in $(seq 1 100); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && return 0
-        sleep 0.1
-    done
-    fail "the window manager never activated the app's window"
+    window_ready 1608x934
 }
 
 # Ends the app as an interrupt does (the framework quits on it) and fails the
@@ -81,15 +68,6 @@ shown() {
 }
 
 gone() { shown "$1" "$2" gone; }
-
-# Clicks at x y on the screen. A move there first, when the pointer is not
-# there already (a move to where it is never ends: xdotool waits for it).
-click_at() {
-    local at
-    at=$(xdotool getmouselocation | cut -d' ' -f1-2)
-    [ "$at" = "x:$1 y:$2" ] || xdotool mousemove --sync "$1" "$2"
-    xdotool click 1
-}
 
 # "Options" is the framework's button at (8, 6, 60, 18) in its title bar; its
 # menu (a window named "menu") has "Audio/MIDI Settings..." first, and takes
@@ -151,11 +129,7 @@ steady before
 for n in $(seq 1 "$closes"); do
     open_settings || fail "close $n: \"$title\" never opened from the Options menu"
     dialog=$(visible "^$title\$")
-    for _ in $(seq 1 30); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$dialog" ] && break
-        sleep 0.1
-    done
-    [ "$(xdotool getactivewindow 2>/dev/null)" = "$dialog" ] || fail "close $n: \"$title\" never got the keyboard"
+    activated "$dialog" 30 || fail "close $n: \"$title\" never got the keyboard"
     [ "$(close_button "$dialog")" = "$spot" ] || fail "close $n: the close button moved from $spot to $(close_button "$dialog")"
     # Otherwise there is nothing to see: the dialog, once painted, must cover
     # part of the editor (3 s at most).

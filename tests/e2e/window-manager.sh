@@ -1,7 +1,7 @@
 # Shared by the end-to-end scripts that run the test host under a window
 # manager (openbox) in the X server that own-x-server.sh started, as on a
-# desktop. Sourced first; the script then calls begin_run, defines fail and
-# sources host-state.sh. start_window_manager sets $wmpid for the cleanup.
+# desktop. Sourced first; the script then calls begin_run and sources
+# host-state.sh. start_window_manager sets $wmpid for the cleanup.
 
 # Sets up the run, first thing: a scratch folder of its own ($work, with the
 # host's home, and the screenshots in $out unless QUILLORY_E2E_OUT names
@@ -15,6 +15,17 @@ begin_run() {
     wmpid=
     window=
     trap end_run EXIT
+}
+
+# The window as it is when a step fails (once there is one), then the reason;
+# the test fails.
+fail() {
+    if [ -n "$window" ] && xwd -id "$window" -silent >"$work/failure.xwd" 2>/dev/null; then
+        python3 "$topng" "$work/failure.xwd" "$out/failure.png" 2>/dev/null
+    fi
+    echo "$(basename "$0" .sh): $*" >&2
+    echo "screenshots: $out" >&2
+    exit 1
 }
 
 end_run() {
@@ -60,30 +71,46 @@ start_host() {
     host_window_ready
 }
 
-# Waits until the host shows the editor at 1600 x 900 inside the window
-# manager's frame (points below are relative to $window, so the frame does not
-# matter), has a current preset line, nothing modal, and is the active window.
-host_window_ready() {
-    for _ in $(seq 1 100); do
-        xdotool getwindowgeometry "$window" 2>/dev/null | grep -q "Geometry: 1600x900" && break
+# Waits (bounded: $2 tenths of a second) until the window $1 is the active
+# one, which has the keyboard.
+activated() {
+    for _ in $(seq 1 "$2"); do
+        [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] && return 0
         sleep 0.1
     done
-    waitfor "current="
-    waitfor "modal=0"
-    for _ in $(seq 1 100); do
-        [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ] && return 0
-        sleep 0.1
-    done
-    fail "the window manager never activated the host window"
+    return 1
 }
 
-# xdotool's --sync waits up to 15 s for a move that never comes when the
-# pointer is already on the spot (a button clicked twice): a step one pixel
-# aside first makes every click a real move.
-click() {
-    xdotool mousemove --window "$window" "$(($1 + 1))" "$2" \
-        mousemove --window "$window" --sync "$1" "$2" click 1
+# Waits until $window has the size $1 inside the window manager's frame and
+# is the active window.
+window_ready() {
+    for _ in $(seq 1 100); do
+        xdotool getwindowgeometry "$window" 2>/dev/null | grep -q "Geometry: $1" && break
+        sleep 0.1
+    done
+    activated "$window" 100 || fail "the window manager never activated the window"
 }
+
+# Waits until the host shows the editor at 1600 x 900 (points below are
+# relative to $window, so the frame does not matter), is active, and has a
+# current preset line and nothing modal.
+host_window_ready() {
+    window_ready 1600x900
+    waitfor "current="
+    waitfor "modal=0"
+}
+
+# Clicks at x y: in the window $3 when given, else on the screen. xdotool's
+# --sync waits up to 15 s for a move that never comes when the pointer is
+# already on the spot (a button clicked twice): a step one pixel aside first
+# makes every click a real move.
+click_at() {
+    local in=()
+    [ -n "${3:-}" ] && in=(--window "$3")
+    xdotool mousemove "${in[@]}" "$(($1 + 1))" "$2" mousemove "${in[@]}" --sync "$1" "$2" click 1
+}
+
+click() { click_at "$1" "$2" "$window"; }
 
 # The bar's "..." button is (540, 6, 26, 26); the menu opens below it with
 # "Save As..." at y 43, "Delete" at 63, "Import..." at 93, "Export..." at 113.

@@ -163,7 +163,8 @@ private:
 
         return "browser=" + browser + "\noverlay=" + overlay + "\nmodal=" + juce::String(modal) + "\nfocus="
                + describeFocus() + "\nsearch=" + search + "\ncurrent=" + processor->presets().current
-               + "\nfile=" + processor->presets().currentFile.getFileName() + "\nwaiting=" + juce::String(ui::WindowEventWatch::waitingEvents()) + "\n";
+               + "\nfile=" + processor->presets().currentFile.getFileName()
+               + "\nwaiting=" + juce::String(ui::WindowEventWatch::waitingEvents()) + "\n";
     }
 
     // Where the keys go: the browser's search field or list, a dialog's text
