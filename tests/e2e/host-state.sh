@@ -10,6 +10,9 @@ shot() {
     rm -f "$work/$1.xwd"
 }
 
+# The value the host reports for the key $1, empty when it reports none.
+state() { grep "^$1=" "$work/result.state" 2>/dev/null | cut -d= -f2-; }
+
 # Waits (bounded: $2 tenths of a second) until the host reports the line $1.
 seen() {
     for _ in $(seq 1 "$2"); do
@@ -37,4 +40,21 @@ quit_host() {
     kill -0 "$hostpid" 2>/dev/null && fail "the host did not quit"
     wait "$hostpid"
     hostpid=
+}
+
+# Presses Tab until the button $1 of a dialog has the keyboard (four presses
+# at most, each waiting up to 3 s for the focus to move), and fails the test
+# when it never does.
+tab_to_button() {
+    local before
+    for _ in 1 2 3 4; do
+        [ "$(state focus)" = "button $1" ] && return 0
+        before=$(state focus)
+        xdotool key Tab
+        for _ in $(seq 1 30); do
+            [ "$(state focus)" != "$before" ] && break
+            sleep 0.1
+        done
+    done
+    [ "$(state focus)" = "button $1" ] || fail "Tab never reached the $1 button (focus=$(state focus))"
 }

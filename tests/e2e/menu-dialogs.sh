@@ -19,8 +19,6 @@ name="Menu Save"
 
 . "$(dirname "$0")/host-state.sh"
 
-state() { grep "^$1=" "$work/result.state" 2>/dev/null | cut -d= -f2-; }
-
 start_host
 
 # Opens the menu and picks the item at y until its dialog is shown.
@@ -70,16 +68,7 @@ shot delete-escaped
 # presses it.
 choose_dialog 63 "Delete preset" delete-again
 settle
-for _ in 1 2 3 4; do
-    [ "$(state focus)" = "button Delete" ] && break
-    before=$(state focus)
-    xdotool key Tab
-    for _ in $(seq 1 30); do
-        [ "$(state focus)" != "$before" ] && break
-        sleep 0.1
-    done
-done
-[ "$(state focus)" = "button Delete" ] || fail "Tab never reached the Delete button (focus=$(state focus))"
+tab_to_button Delete
 shot delete-focused
 xdotool key Return
 if ! seen "overlay=" 50; then

@@ -27,7 +27,6 @@ entries=6
 
 . "$(dirname "$0")/host-state.sh"
 
-state() { grep "^$1=" "$work/result.state" 2>/dev/null | cut -d= -f2-; }
 where() { echo "$(state current)|$(state file)"; }
 
 start_host
@@ -81,16 +80,7 @@ waitfor "overlay=Replace preset"
 shot replace-question
 # The question has no default button: Tab moves to "Replace" (after the close
 # button and "Cancel") and Return presses it.
-for _ in 1 2 3 4; do
-    [ "$(state focus)" = "button Replace" ] && break
-    before=$(state focus)
-    xdotool key Tab
-    for _ in $(seq 1 30); do
-        [ "$(state focus)" != "$before" ] && break
-        sleep 0.1
-    done
-done
-[ "$(state focus)" = "button Replace" ] || fail "Tab never reached the Replace button (focus=$(state focus))"
+tab_to_button Replace
 xdotool key Return
 waitfor "overlay="
 shot replaced
